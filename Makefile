@@ -1,0 +1,31 @@
+# The two entry points: `make run` and `make test`. Both install what they need first.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+
+.PHONY: deps build test run bench release format clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake --preset dev >/dev/null
+	@cmake --build --preset dev -j $(JOBS)
+
+test: build
+	@scripts/run-tests
+
+run: deps
+	@cmake --preset dev >/dev/null
+	@cmake --build --preset dev -j $(JOBS) --target tamsor $$(cmake --build --preset dev --target help 2>/dev/null | grep -o '^tamsor-standin' | head -n 1)
+	@scripts/run-program build
+
+bench: deps
+	@cmake --preset release -DTAMSOR_BUILD_BENCH=ON >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+	@scripts/run-benchmarks build-release
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	@rm -rf build build-asan build-release

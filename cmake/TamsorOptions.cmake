@@ -1,0 +1,53 @@
+# Every compiler flag and Qt define lives on this one interface target.
+add_library(tamsor_options INTERFACE)
+target_compile_options(tamsor_options INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_definitions(tamsor_options INTERFACE
+  QT_NO_CONTEXTLESS_CONNECT
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_KEYWORDS
+  TAMSOR_PRIMARY_BASE_URL_DEFAULT="${TAMSOR_PRIMARY_BASE_URL}"
+  TAMSOR_FALLBACK_BASE_URL_DEFAULT="${TAMSOR_FALLBACK_BASE_URL}"
+  TAMSOR_ONLINE_PROBE_URL_DEFAULT="${TAMSOR_ONLINE_PROBE_URL}"
+  TAMSOR_DEFAULT_SERVER_DEFAULT="${TAMSOR_DEFAULT_SERVER}"
+  TAMSOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+target_include_directories(tamsor_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+# tamsor_library(<name> <folder> [DEPS ...]): a static library of every .cpp/.h
+# below <folder>; a folder without sources yet gives an interface library.
+function(tamsor_library name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${folder}/*.cpp ${folder}/*.h)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  set(has_cpp FALSE)
+  foreach(s IN LISTS sources)
+    if(s MATCHES "\\.cpp$")
+      set(has_cpp TRUE)
+    endif()
+  endforeach()
+  if(has_cpp)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC tamsor_options ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE tamsor_options ${ARG_DEPS})
+  endif()
+endfunction()
+
+# tamsor_test(<name> <folder> LABEL <label> [DEPS ...]): one GoogleTest
+# executable of every .cpp below tests/<folder>, run by CTest.
+function(tamsor_test name folder)
+  cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock tamsor_test_support)
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABEL}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAMSOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               TIMEOUT 300)
+endfunction()

@@ -1,0 +1,38 @@
+#include "platform/system/configuration.h"
+
+#include <cstdlib>
+
+namespace tamsor::platform {
+
+namespace {
+void Override(std::string& value, const char* variable) {
+    if (const char* text = std::getenv(variable); text != nullptr && *text != '\0') {
+        value = text;
+    }
+}
+}  // namespace
+
+Configuration Configuration::Defaults() {
+    Configuration config;
+    config.primaryBaseUrl = TAMSOR_PRIMARY_BASE_URL_DEFAULT;
+    config.fallbackBaseUrl = TAMSOR_FALLBACK_BASE_URL_DEFAULT;
+    config.onlineProbeUrl = TAMSOR_ONLINE_PROBE_URL_DEFAULT;
+    config.defaultServer = TAMSOR_DEFAULT_SERVER_DEFAULT;
+    config.dialer = "networkmanager";
+    config.adapters = "kernel";
+    return config;
+}
+
+Configuration Configuration::FromEnvironment() {
+    Configuration config = Defaults();
+    Override(config.primaryBaseUrl, "TAMSOR_PRIMARY_BASE_URL");
+    Override(config.fallbackBaseUrl, "TAMSOR_FALLBACK_BASE_URL");
+    Override(config.onlineProbeUrl, "TAMSOR_ONLINE_PROBE_URL");
+    Override(config.defaultServer, "TAMSOR_DEFAULT_SERVER");
+    Override(config.caFile, "TAMSOR_CA_FILE");
+    Override(config.dialer, "TAMSOR_DIALER");
+    Override(config.adapters, "TAMSOR_ADAPTERS");
+    return config;
+}
+
+}  // namespace tamsor::platform

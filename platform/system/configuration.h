@@ -1,0 +1,21 @@
+#pragma once
+// Settings of the installation, not of the user: compiled-in defaults that the
+// environment variables of the same names override.
+#include <string>
+
+namespace tamsor::platform {
+
+struct Configuration {
+    std::string primaryBaseUrl;   // TAMSOR_PRIMARY_BASE_URL
+    std::string fallbackBaseUrl;  // TAMSOR_FALLBACK_BASE_URL
+    std::string onlineProbeUrl;   // TAMSOR_ONLINE_PROBE_URL
+    std::string defaultServer;    // TAMSOR_DEFAULT_SERVER
+    std::string caFile;           // TAMSOR_CA_FILE: an extra CA for HTTPS, empty for none
+    std::string dialer;           // TAMSOR_DIALER: "networkmanager" (default) or "simulated"
+    std::string adapters;         // TAMSOR_ADAPTERS: "kernel" (default) or "simulated"
+
+    static Configuration Defaults();
+    static Configuration FromEnvironment();
+};
+
+}  // namespace tamsor::platform

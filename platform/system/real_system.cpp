@@ -1,0 +1,42 @@
+#include "platform/system/real_system.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/toolkit/text.h"
+#include "platform/toolkit/window_thread.h"
+
+namespace tamsor::platform {
+
+std::string RealTempDirectory::Path() {
+    return toolkit::FromQt(QDir::tempPath());
+}
+
+void QtMessageBoxes::Show(const std::string& title, const std::string& text, MessageIcon icon) {
+    toolkit::CallOnWindowThread([&] {
+        QMessageBox box(icon == MessageIcon::Error     ? QMessageBox::Critical
+                        : icon == MessageIcon::Warning ? QMessageBox::Warning
+                                                       : QMessageBox::Information,
+                        toolkit::ToQt(title), toolkit::ToQt(text), QMessageBox::Ok);
+        box.exec();
+    });
+}
+
+void RealProcessControl::End(int code) {
+    std::fflush(nullptr);
+    // Workers still running end with the process; nothing waits for them.
+    _exit(code);
+}
+
+std::string RealProcessControl::ExecutablePath() {
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
+}
+
+}  // namespace tamsor::platform

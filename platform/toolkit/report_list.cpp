@@ -1,0 +1,183 @@
+#include "platform/toolkit/report_list.h"
+
+#include <QHeaderView>
+
+#include "platform/toolkit/text.h"
+#include "platform/toolkit/window_thread.h"
+
+namespace tamsor::toolkit {
+
+int ReportModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ReportModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(headings_.size());
+}
+
+QVariant ReportModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid()) {
+        return {};
+    }
+    const ReportRow& row = rows_[static_cast<size_t>(index.row())];
+    const auto column = static_cast<size_t>(index.column());
+    return column < row.size() ? ToQt(row[column]) : QString();
+}
+
+QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
+        section >= static_cast<int>(headings_.size())) {
+        return {};
+    }
+    return ToQt(headings_[static_cast<size_t>(section)]);
+}
+
+void ReportModel::AddColumn(const std::string& heading) {
+    const int column = static_cast<int>(headings_.size());
+    beginInsertColumns({}, column, column);
+    headings_.push_back(heading);
+    endInsertColumns();
+}
+
+int ReportModel::AppendRow() {
+    const int row = static_cast<int>(rows_.size());
+    beginInsertRows({}, row, row);
+    rows_.emplace_back(headings_.size());
+    endInsertRows();
+    return row;
+}
+
+void ReportModel::WriteCell(int row, int column, const std::string& text) {
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 ||
+        column >= static_cast<int>(headings_.size())) {
+        return;
+    }
+    ReportRow& cells = rows_[static_cast<size_t>(row)];
+    if (cells.size() < headings_.size()) {
+        cells.resize(headings_.size());
+    }
+    cells[static_cast<size_t>(column)] = text;
+    const QModelIndex changed = index(row, column);
+    Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+std::string ReportModel::ReadCell(int row, int column) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0) {
+        return {};
+    }
+    const ReportRow& cells = rows_[static_cast<size_t>(row)];
+    return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
+                                                      : std::string();
+}
+
+void ReportModel::DeleteAllRows() {
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+}
+
+void ReportModel::ReplaceRows(std::vector<ReportRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+ReportList::ReportList(QWidget* parent, const std::string& name, QRect geometry)
+    : QTableView(parent) {
+    setObjectName(ToQt(name));
+    setGeometry(geometry);
+    setModel(&model_);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(26);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setMinimumSectionSize(0);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { OnCurrentChanged(current); });
+    // A reset leaves no current row; the next row made current is a real change.
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { lastRow_ = -1; });
+}
+
+void ReportList::AddColumn(const std::string& heading, int width) {
+    ApplyWrite(this, [this, heading, width] {
+        model_.AddColumn(heading);
+        const int column = model_.columnCount() - 1;
+        setColumnWidth(column, width);
+        setColumnHidden(column, width <= 0);
+    });
+}
+
+int ReportList::AppendRow() {
+    // The index is known at once, so rows appended from a worker line up with
+    // the cell writes that follow them.
+    return ApplyRead<int>(this, [this] { return model_.AppendRow(); });
+}
+
+void ReportList::WriteCell(int row, int column, const std::string& text) {
+    ApplyWrite(this, [this, row, column, text] { model_.WriteCell(row, column, text); });
+}
+
+std::string ReportList::ReadCell(int row, int column) const {
+    return ApplyRead<std::string>(const_cast<ReportList*>(this),
+                                  [this, row, column] { return model_.ReadCell(row, column); });
+}
+
+int ReportList::RowCount() const {
+    return ApplyRead<int>(const_cast<ReportList*>(this), [this] { return model_.rowCount(); });
+}
+
+void ReportList::DeleteAllRows() {
+    ApplyWrite(this, [this] { model_.DeleteAllRows(); });
+}
+
+void ReportList::ReplaceRows(std::vector<ReportRow> rows) {
+    ApplyWrite(this,
+               [this, rows = std::move(rows)]() mutable { model_.ReplaceRows(std::move(rows)); });
+}
+
+int ReportList::CurrentRow() const {
+    return ApplyRead<int>(const_cast<ReportList*>(this), [this] {
+        const QModelIndex current = currentIndex();
+        return current.isValid() ? current.row() : -1;
+    });
+}
+
+void ReportList::SetCurrentRow(int row) {
+    ApplyWrite(this, [this, row] {
+        if (row < 0 || row >= model_.rowCount()) {
+            return;
+        }
+        setCurrentIndex(model_.index(row, 0));
+    });
+}
+
+void ReportList::SetVisible(bool visible) {
+    ApplyWrite(this, [this, visible] { setVisible(visible); });
+}
+
+bool ReportList::IsVisible() const {
+    return ApplyRead<bool>(const_cast<ReportList*>(this), [this] { return isVisible(); });
+}
+
+void ReportList::SetHeight(int height) {
+    ApplyWrite(this, [this, height] { resize(width(), height); });
+}
+
+void ReportList::OnCurrentChanged(const QModelIndex& current) {
+    const int row = current.isValid() ? current.row() : -1;
+    if (row == lastRow_) {
+        return;
+    }
+    lastRow_ = row;
+    if (row >= 0) {
+        Q_EMIT currentRowChanged(row);
+    }
+}
+
+}  // namespace tamsor::toolkit

@@ -1,0 +1,48 @@
+#pragma once
+#include <QPixmap>
+#include <QPoint>
+#include <QWidget>
+#include <string>
+
+namespace tamsor::toolkit {
+
+// A frameless window of fixed size that draws its own background picture and can
+// be dragged by any place of it that is not a control.
+//
+// Load() creates the window once: the first call runs the creation handler
+// (OnCreate) and shows the window; every later call only restores a minimised
+// window or activates a visible one, and never runs the handler again.
+// Visibility, caption and the minimised state may be set from any thread.
+class Window : public QWidget {
+    Q_OBJECT
+public:
+    Window(const std::string& name, QSize size);
+
+    void Load();
+    bool IsLoaded() const { return loaded_; }
+
+    void SetVisible(bool visible);
+    bool IsVisible() const;
+    void SetMinimised(bool minimised);
+    bool IsMinimised() const;
+    void SetCaption(const std::string& caption);
+    std::string Caption() const;
+    void SetBackground(const QPixmap& picture);
+
+protected:
+    // The creation handler; runs once, on the window thread, before the window shows.
+    virtual void OnCreate() {}
+
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPixmap background_;
+    bool loaded_ = false;
+    bool dragging_ = false;
+    QPoint dragOffset_;
+};
+
+}  // namespace tamsor::toolkit
