@@ -1,0 +1,272 @@
+// The toolkit layer: thread-safe control access, load-once windows, timers, report
+// lists and stopped workers.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/edit_box.h"
+#include "platform/toolkit/pumping_wait.h"
+#include "platform/toolkit/report_list.h"
+#include "platform/toolkit/timer.h"
+#include "platform/toolkit/transparent_label.h"
+#include "platform/toolkit/window.h"
+#include "platform/toolkit/window_thread.h"
+#include "platform/toolkit/workers.h"
+#include "tests/support/wait.h"
+
+namespace tamsor::toolkit {
+namespace {
+
+using tamsor::testing::WaitUntil;
+
+class CountingWindow : public Window {
+public:
+    CountingWindow() : Window("CountingWindow", {200, 100}) {}
+    int creations = 0;
+    TransparentLabel* label = nullptr;
+
+protected:
+    void OnCreate() override {
+        ++creations;
+        label = new TransparentLabel(this, "透明标签_状态", {0, 0, 100, 20});
+    }
+};
+
+class ToolkitTest : public ::testing::Test {
+protected:
+    Workers workers;
+};
+
+TEST_F(ToolkitTest, WritesOfOneWorkerArriveInOrderAcrossControls) {
+    Window window("W", {100, 100});
+    TransparentLabel first(&window, "first", {0, 0, 10, 10});
+    TransparentLabel second(&window, "second", {0, 0, 10, 10});
+    // Each marker write records when it lands: the sequence shows the order of arrival.
+    std::vector<std::string> seen;
+
+    std::atomic<bool> done{false};
+    workers.Start([&] {
+        for (int i = 0; i < 200; ++i) {
+            first.SetText("a" + std::to_string(i));
+            second.SetText("b" + std::to_string(i));
+            ApplyWrite(&first, [&seen, i] { seen.push_back(std::to_string(i)); });
+        }
+        done = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done.load() && seen.size() == 200; }));
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(seen[static_cast<size_t>(i)], std::to_string(i));
+    }
+    EXPECT_EQ(first.Text(), "a199");
+    EXPECT_EQ(second.Text(), "b199");
+}
+
+TEST_F(ToolkitTest, WorkerReadsItsOwnEarlierWrites) {
+    Window window("W", {100, 100});
+    EditBox box(&window, "编辑框_帐号", {0, 0, 50, 20});
+    std::vector<std::string> reads;
+    std::atomic<bool> done{false};
+    workers.Start([&] {
+        for (int i = 0; i < 50; ++i) {
+            box.SetText(std::to_string(i));
+            reads.push_back(box.Text());
+        }
+        done = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(reads[static_cast<size_t>(i)], std::to_string(i));
+    }
+}
+
+TEST_F(ToolkitTest, WorkerReadAnsweredWhileWindowThreadPumps) {
+    Window window("W", {100, 100});
+    TransparentLabel label(&window, "label", {0, 0, 10, 10}, "hello");
+    std::string read;
+    std::atomic<bool> done{false};
+    workers.Start([&] {
+        read = label.Text();
+        done = true;
+    });
+    // The window thread sits in a pumping wait far longer than the read needs.
+    while (!done.load()) {
+        PumpingWait(20);
+    }
+    EXPECT_EQ(read, "hello");
+}
+
+TEST_F(ToolkitTest, WorkerReadAnsweredWhileWindowThreadServesAnotherWorkersBlockingCall) {
+    Window window("W", {100, 100});
+    TransparentLabel label(&window, "label", {0, 0, 10, 10}, "answer");
+    std::atomic<bool> insideCall{false};
+    std::atomic<bool> readDone{false};
+    std::atomic<bool> callDone{false};
+    std::string read;
+    workers.Start([&] {
+        // The window thread runs this call and waits inside it (pumping) until
+        // the other worker's read has been answered.
+        CallOnWindowThread([&] {
+            insideCall = true;
+            while (!readDone.load()) {
+                PumpingWait(10);
+            }
+        });
+        callDone = true;
+    });
+    workers.Start([&] {
+        while (!insideCall.load()) {
+            std::this_thread::yield();
+        }
+        read = label.Text();
+        readDone = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return callDone.load(); }));
+    EXPECT_EQ(read, "answer");
+}
+
+TEST_F(ToolkitTest, LoadTwiceRunsTheCreationHandlerOnce) {
+    CountingWindow window;
+    window.Load();
+    window.Load();
+    EXPECT_EQ(window.creations, 1);
+    EXPECT_TRUE(window.IsVisible());
+    window.SetMinimised(true);
+    window.Load();
+    EXPECT_EQ(window.creations, 1);
+    EXPECT_FALSE(window.IsMinimised());
+}
+
+TEST_F(ToolkitTest, LoadFromAWorkerRunsTheHandlerOnTheWindowThread) {
+    CountingWindow window;
+    std::atomic<bool> done{false};
+    workers.Start([&] {
+        window.Load();
+        window.Load();
+        done = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
+    EXPECT_EQ(window.creations, 1);
+    ASSERT_NE(window.label, nullptr);
+    EXPECT_EQ(window.label->thread(), QCoreApplication::instance()->thread());
+}
+
+TEST_F(ToolkitTest, TimerRunsAtItsPeriodAndAPeriodOfZeroStopsIt) {
+    QObject owner;
+    Timer timer(&owner, "时钟_测试");
+    int ticks = 0;
+    QObject::connect(&timer, &Timer::tick, &owner, [&ticks] { ++ticks; });
+    EXPECT_EQ(timer.Period(), 0);
+    timer.SetPeriod(5);
+    EXPECT_EQ(timer.Period(), 5);
+    ASSERT_TRUE(WaitUntil([&] { return ticks >= 3; }));
+    timer.SetPeriod(0);
+    EXPECT_FALSE(timer.IsRunning());
+    EXPECT_EQ(timer.Period(), 0);
+    const int after = ticks;
+    PumpingWait(50);
+    EXPECT_EQ(ticks, after);
+}
+
+class ReportListTest : public ::testing::Test {
+protected:
+    ReportListTest()
+        : window("W", {300, 300}), list(&window, "超级列表框_节点列表", {0, 0, 300, 300}) {
+        list.AddColumn("", 8);
+        list.AddColumn("省份", 140);
+        list.AddColumn("服务器", 0);
+        QObject::connect(&list, &ReportList::currentRowChanged, &list,
+                         [this](int row) { changes.push_back(row); });
+        for (const char* name : {"广东", "北京", "上海"}) {
+            const int row = list.AppendRow();
+            list.WriteCell(row, 1, name);
+            list.WriteCell(row, 2, std::string(name) + ".example");
+        }
+    }
+    Window window;
+    ReportList list;
+    std::vector<int> changes;
+};
+
+TEST_F(ReportListTest, CellsAndHiddenColumns) {
+    EXPECT_EQ(list.RowCount(), 3);
+    EXPECT_EQ(list.ReadCell(1, 1), "北京");
+    EXPECT_EQ(list.ReadCell(1, 2), "北京.example");
+    EXPECT_EQ(list.ReadCell(7, 1), "");
+    EXPECT_TRUE(list.isColumnHidden(2));
+    EXPECT_EQ(list.columnWidth(1), 140);
+}
+
+TEST_F(ReportListTest, CurrentRowChangeReportedOnlyOnARealChange) {
+    list.SetCurrentRow(1);
+    list.SetCurrentRow(1);
+    // Another column of the same row is no change of row.
+    list.setCurrentIndex(list.model()->index(1, 1));
+    list.SetCurrentRow(2);
+    EXPECT_EQ(changes, (std::vector<int>{1, 2}));
+    EXPECT_EQ(list.CurrentRow(), 2);
+
+    QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(changes, (std::vector<int>{1, 2, 1}));
+
+    list.DeleteAllRows();
+    EXPECT_EQ(list.CurrentRow(), -1);
+    list.ReplaceRows({{"", "河北", "a"}, {"", "山西", "b"}});
+    list.SetCurrentRow(1);
+    EXPECT_EQ(changes, (std::vector<int>{1, 2, 1, 1}));
+    EXPECT_EQ(list.ReadCell(0, 1), "河北");
+}
+
+TEST_F(ToolkitTest, StoppedWorkerWritesNoControlAfterwards) {
+    Window window("W", {100, 100});
+    TransparentLabel label(&window, "label", {0, 0, 10, 10}, "before");
+    std::atomic<bool> stopSeen{false};
+    std::atomic<bool> written{false};
+    WorkerHandle handle = workers.Start([&] {
+        label.SetText("first");
+        written = true;
+        while (!CurrentStopToken().stop_requested()) {
+            std::this_thread::yield();
+        }
+        stopSeen = true;
+        label.SetText("after stop");
+        ApplyWrite(&label, [&label] { label.setText("raw after stop"); });
+    });
+    ASSERT_TRUE(WaitUntil([&] { return written.load() && label.Text() == "first"; }));
+    handle.RequestStop();
+    ASSERT_TRUE(WaitUntil([&] { return stopSeen.load() && !handle.Running(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label.Text(), "first");
+}
+
+TEST_F(ToolkitTest, WriteQueuedBeforeTheStopButNotYetAppliedIsDropped) {
+    Window window("W", {100, 100});
+    TransparentLabel label(&window, "label", {0, 0, 10, 10}, "before");
+    std::atomic<bool> queued{false};
+    WorkerHandle handle = workers.Start([&] {
+        label.SetText("late");
+        queued = true;
+    });
+    // The window thread does not process events until the stop is requested.
+    while (!queued.load()) {
+        std::this_thread::yield();
+    }
+    handle.RequestStop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label.Text(), "before");
+}
+
+TEST_F(ToolkitTest, WorkerPumpingWaitEndsEarlyOnStop) {
+    std::atomic<bool> returned{false};
+    WorkerHandle handle = workers.Start([&] {
+        PumpingWait(60'000);
+        returned = true;
+    });
+    handle.RequestStop();
+    EXPECT_TRUE(WaitUntil([&] { return returned.load(); }));
+}
+
+}  // namespace
+}  // namespace tamsor::toolkit
