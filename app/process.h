@@ -1,8 +1,15 @@
 #pragma once
 // The program's process-wide values, created by the entry and handed by reference
 // to every module. Tests make a fresh one per test.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/hotkey_table.h"
+#include "app/sign_in_values.h"
 #include "platform/platform.h"
 #include "platform/toolkit/workers.h"
+#include "vpn/dialer_state.h"
 
 namespace tamsor::app {
 
@@ -12,6 +19,20 @@ struct Process {
     Process& operator=(const Process&) = delete;
 
     platform::Platform platform;
+
+    // Computed once when the sign-in window is created.
+    std::string settingsPath;
+    SignInValues signIn;
+    // The most recently started sign-in; only the close control reads it.
+    toolkit::WorkerHandle signInThreadSlot;
+    vpn::DialerState dialer;
+
+    // Run by EndProgram before the process ends.
+    std::function<void()> releaseRoutine;
+    bool ending = false;
+
+    std::unique_ptr<HotkeyTable> hotkeys;
+
     // Declared last so that it is destroyed first: workers stop before the
     // values they use go away.
     toolkit::Workers workers;

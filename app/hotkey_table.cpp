@@ -1,0 +1,59 @@
+#include "app/hotkey_table.h"
+
+#include <array>
+#include <cstdio>
+
+namespace tamsor::app {
+
+namespace {
+int HeldModifiers(const std::array<bool, 256>& down) {
+    namespace vk = platform::vk;
+    return (down[vk::kMenu] ? kModAlt : 0) + (down[vk::kControl] ? kModCtrl : 0) +
+           (down[vk::kShift] ? kModShift : 0) + (down[vk::kLeftWindows] ? kModWindows : 0);
+}
+}  // namespace
+
+HotkeyTable::HotkeyTable(platform::KeyStates* source, toolkit::Workers& workers)
+    : source_(source), workers_(workers) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+}
+
+void HotkeyTable::Register(int key, int modifiers, std::function<void()> action) {
+    entries_.push_back(Entry{key & 0xFF, modifiers, std::move(action)});
+    if (source_ == nullptr || !source_->Available()) {
+        if (!saidNoSource_) {
+            saidNoSource_ = true;
+            std::fputs(
+                "Tamsor: no display to read the keyboard from; the Enter key trigger is off\n",
+                stderr);
+        }
+        return;
+    }
+    if (!timer_.isActive()) {
+        timer_.start(kPollMs);
+    }
+}
+
+void HotkeyTable::Poll() {
+    if (source_ == nullptr) {
+        return;
+    }
+    std::array<bool, 256> down{};
+    source_->Read(down);
+    for (Entry& entry : entries_) {
+        if (!down[static_cast<size_t>(entry.key)]) {
+            entry.fired = false;
+            continue;
+        }
+        if (entry.fired) {
+            continue;
+        }
+        entry.fired = true;
+        if (HeldModifiers(down) == entry.modifiers) {
+            workers_.Start(entry.action);
+        }
+    }
+}
+
+}  // namespace tamsor::app

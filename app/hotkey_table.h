@@ -1,0 +1,56 @@
+#pragma once
+// Polled, system-wide key triggers.
+//
+// Every 10 ms the poll reads the whole keyboard. A trigger fires once per press,
+// at the first poll that sees its key down, and only when exactly its modifiers
+// are held at that moment; a press that began with other modifiers is spent, even
+// if they are released while the key stays down. The action runs on a new
+// short-lived worker thread.
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+#include "platform/system/system_services.h"
+#include "platform/toolkit/workers.h"
+
+namespace tamsor::app {
+
+// Modifier sums of a trigger.
+inline constexpr int kModAlt = 1;
+inline constexpr int kModCtrl = 2;
+inline constexpr int kModShift = 4;
+inline constexpr int kModWindows = 8;
+
+class HotkeyTable : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPollMs = 10;
+
+    // `source` may be null: then no trigger can fire, which is said once on stderr.
+    HotkeyTable(platform::KeyStates* source, toolkit::Workers& workers);
+
+    // Appends a trigger; the first registration starts the poll. There is no removal.
+    void Register(int key, int modifiers, std::function<void()> action);
+
+    // One poll, as the timer runs it.
+    void Poll();
+
+    bool Polling() const { return timer_.isActive(); }
+
+private:
+    struct Entry {
+        int key;
+        int modifiers;
+        std::function<void()> action;
+        bool fired = false;
+    };
+
+    platform::KeyStates* source_;
+    toolkit::Workers& workers_;
+    std::vector<Entry> entries_;
+    QTimer timer_;
+    bool saidNoSource_ = false;
+};
+
+}  // namespace tamsor::app
