@@ -121,7 +121,8 @@ void CurlRequestObject::Send(const std::string& body) {
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, followRedirects_ ? 1L : 0L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
 
-    // The method. A body goes with any method but HEAD.
+    // The method. A body goes with any method but HEAD; POST and PUT always say
+    // how long theirs is, also when it is empty.
     if (verb_ == "HEAD") {
         curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     } else if (verb_ == "POST") {
@@ -131,7 +132,7 @@ void CurlRequestObject::Send(const std::string& body) {
     } else {
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, verb_.c_str());
     }
-    if (verb_ != "HEAD" && (verb_ == "POST" || !body.empty())) {
+    if (verb_ != "HEAD" && (verb_ == "POST" || verb_ == "PUT" || !body.empty())) {
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
     }
@@ -150,6 +151,7 @@ void CurlRequestObject::Send(const std::string& body) {
     // Proxy and credentials. Without a proxy of its own the object goes direct and
     // ignores proxy variables of the environment.
     curl_easy_setopt(handle, CURLOPT_PROXY, proxy_.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "");  // a given proxy has no exceptions
     curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (!serverCredentials_.first.empty()) {
         curl_easy_setopt(handle, CURLOPT_USERNAME, serverCredentials_.first.c_str());
@@ -174,7 +176,8 @@ void CurlRequestObject::Send(const std::string& body) {
         }
     }
     if ((!hasAccept && !AppendLine(list, "Accept:")) ||
-        (!hasContentType && !AppendLine(list, "Content-Type:")) || !AppendLine(list, "Expect:")) {
+        (!hasContentType && !AppendLine(list, "Content-Type:")) || !AppendLine(list, "Expect:") ||
+        !AppendLine(list, "Proxy-Connection:")) {
         return;
     }
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
