@@ -165,13 +165,20 @@ void CurlRequestObject::Send(const std::string& body) {
     }
 
     // Headers: exactly those set, in order; "Name:" switches off libcurl's own.
+    // Proxy credentials go to the proxy only: never to a server at the end of a
+    // tunnel, nor to any server when there is no proxy.
     HeaderList list;
+    HeaderList proxyList;
     bool hasAccept = false;
     bool hasContentType = false;
     for (const auto& [name, value] : requestHeaders_) {
         hasAccept = hasAccept || EqualsIgnoringCase(name, "Accept");
         hasContentType = hasContentType || EqualsIgnoringCase(name, "Content-Type");
-        if (!AppendLine(list, name + ": " + value)) {
+        const bool forProxy = EqualsIgnoringCase(name, "Proxy-Authorization");
+        if (forProxy && proxy_.empty()) {
+            continue;
+        }
+        if (!AppendLine(forProxy ? proxyList : list, name + ": " + value)) {
             return;
         }
     }
@@ -181,6 +188,8 @@ void CurlRequestObject::Send(const std::string& body) {
         return;
     }
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
+    curl_easy_setopt(handle, CURLOPT_PROXYHEADER, proxyList.get());
+    curl_easy_setopt(handle, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
 
     curl_detail::Reply reply;
     curl_detail::CollectInto(handle, reply);

@@ -200,8 +200,26 @@ TEST_F(HttpRequestTest, ProxyGetsTheRequestWithBasicCredentials) {
     const standin::RecordedRequest wire = Wire();
     EXPECT_EQ(wire.target, "http://127.0.0.1:1/probe");
     EXPECT_EQ(wire.Header("Proxy-Authorization"), "Basic dXNlcjpwYTpzcw==");
-    EXPECT_THAT(wire.HeaderNames(), ElementsAre("Host", "Proxy-Authorization", "Accept", "Referer",
-                                                "Accept-Language", "User-Agent"));
+    EXPECT_THAT(wire.HeaderNames(), ElementsAre("Host", "Accept", "Referer", "Accept-Language",
+                                                "User-Agent", "Proxy-Authorization"));
+}
+
+TEST_F(HttpRequestTest, ProxyCredentialsNeverReachTheServerBehindATunnel) {
+    HttpRequestParams params;
+    params.url = "https://127.0.0.1:1/probe";
+    params.proxy = "127.0.0.1:" + std::to_string(standin.HttpPort());
+    params.proxyUser = "user";
+    params.proxyPassword = "secret";
+    // The stand-in refuses the tunnel; what matters is where the credentials went.
+    EXPECT_EQ(Send(params).status, 0);
+    const std::vector<standin::RecordedRequest> requests = standin.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].method + " " + requests[0].target, "CONNECT 127.0.0.1:1");
+    EXPECT_EQ(requests[0].Header("Proxy-Authorization"), "Basic dXNlcjpzZWNyZXQ=");
+    EXPECT_FALSE(requests[0].Header("Referer").has_value());
+    for (size_t i = 1; i < requests.size(); ++i) {
+        EXPECT_FALSE(requests[i].Header("Proxy-Authorization").has_value());
+    }
 }
 
 TEST_F(HttpRequestTest, ErrorStatusComesBackWithItsBody) {

@@ -148,6 +148,7 @@ TEST_F(StandinServiceTest, LogHoldsEachRequestAsSent) {
 }
 
 TEST(StandinCertificateTest, ServesAGivenCertificate) {
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString cert = folder.filePath("cert.pem");
