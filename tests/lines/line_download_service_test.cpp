@@ -1,0 +1,85 @@
+// The download jobs through the real service client against the stand-in.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lines/line_download.h"
+#include "platform/internet/curl_internet.h"
+#include "platform/system/simulated_system.h"
+#include "tools/standin-service/standin_service.h"
+
+namespace tamsor::lines {
+namespace {
+
+class LineDownloadServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(standin.Start(&error)) << error;
+        config.primaryBaseUrl = standin.HttpsBaseUrl();
+        config.fallbackBaseUrl = standin.HttpBaseUrl();
+        config.caFile = standin.CaFile();
+        internet = std::make_unique<platform::CurlInternet>(config, [] { return true; });
+        client = std::make_unique<service::ServiceClient>(*internet, osVersion, config);
+    }
+
+    std::vector<std::string> Update(LineKind kind) {
+        std::vector<std::string> texts;
+        UpdateLines(kind, catalogues, *client,
+                    [&](const std::string& text) { texts.push_back(text); });
+        return texts;
+    }
+
+    static size_t UsableLines(const std::vector<standin::Line>& lines) {
+        size_t usable = 0;
+        for (const auto& line : lines) {
+            usable += line.status != kStatusAbandoned;
+        }
+        return usable;
+    }
+
+    static size_t LiveLines(LineList& list) {
+        size_t live = 0;
+        WalkLines(list, [&](const LineGroup&, const LineRecord& line) {
+            live += line.status != kStatusAbandoned;
+        });
+        return live;
+    }
+
+    standin::StandinService standin;
+    platform::Configuration config;
+    platform::SimulatedOsVersion osVersion;
+    std::unique_ptr<platform::CurlInternet> internet;
+    std::unique_ptr<service::ServiceClient> client;
+    Catalogues catalogues;
+};
+
+TEST_F(LineDownloadServiceTest, BothCataloguesDownloadIntoTheirOwnLists) {
+    EXPECT_EQ(Update(LineKind::Dynamic),
+              (std::vector<std::string>{"更新线路中...", "更新线路成功"}));
+    EXPECT_EQ(LoadLinesSilently(LineKind::Static, catalogues, *client), DownloadOutcome::Merged);
+    EXPECT_EQ(LiveLines(catalogues.DynamicLines), UsableLines(standin.Data().dynamicLines));
+    EXPECT_EQ(LiveLines(catalogues.StaticLines), UsableLines(standin.Data().staticLines));
+    bool staticIps = true;
+    WalkLines(catalogues.StaticLines, [&](const LineGroup& group, const LineRecord& line) {
+        staticIps = staticIps && (group.province.empty() || !line.ip.empty());
+    });
+    EXPECT_TRUE(staticIps);
+}
+
+TEST_F(LineDownloadServiceTest, FailuresReportTheirDetailAndLeaveTheListAlone) {
+    standin.ForceStatus(404);
+    EXPECT_EQ(Update(LineKind::Dynamic),
+              (std::vector<std::string>{"更新线路中...", "更新线路 错误", "下载线路数据错误:1"}));
+    standin.ResetSwitches();
+    standin.ReplaceBody("/getstaticiplist", R"({"code": 100, "data": []})");
+    EXPECT_EQ(Update(LineKind::Static),
+              (std::vector<std::string>{"更新线路中...", "更新线路 错误", "处理线路数据错误"}));
+    EXPECT_EQ(LiveLines(catalogues.DynamicLines), 1u);  // the placeholder only
+    EXPECT_EQ(LiveLines(catalogues.StaticLines), 1u);
+}
+
+}  // namespace
+}  // namespace tamsor::lines
