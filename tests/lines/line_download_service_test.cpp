@@ -6,24 +6,14 @@
 #include <vector>
 
 #include "lines/line_download.h"
-#include "platform/internet/curl_internet.h"
-#include "platform/system/simulated_system.h"
-#include "tools/standin-service/standin_service.h"
+#include "tests/service/standin_client.h"
 
 namespace tamsor::lines {
 namespace {
 
 class LineDownloadServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(standin.Start(&error)) << error;
-        config.primaryBaseUrl = standin.HttpsBaseUrl();
-        config.fallbackBaseUrl = standin.HttpBaseUrl();
-        config.caFile = standin.CaFile();
-        internet = std::make_unique<platform::CurlInternet>(config, [] { return true; });
-        client = std::make_unique<service::ServiceClient>(*internet, osVersion, config);
-    }
+    void SetUp() override { service.Start(); }
 
     std::vector<std::string> Update(LineKind kind) {
         std::vector<std::string> texts;
@@ -48,11 +38,9 @@ protected:
         return live;
     }
 
-    standin::StandinService standin;
-    platform::Configuration config;
-    platform::SimulatedOsVersion osVersion;
-    std::unique_ptr<platform::CurlInternet> internet;
-    std::unique_ptr<service::ServiceClient> client;
+    service::testing::StandinClient service;
+    standin::StandinService& standin = service.standin;
+    std::unique_ptr<service::ServiceClient>& client = service.client;
     Catalogues catalogues;
 };
 

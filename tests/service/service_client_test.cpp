@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/internet/curl_internet.h"
-#include "platform/system/simulated_system.h"
 #include "service/json_document.h"
 #include "service/percent_encoding.h"
-#include "tools/standin-service/standin_service.h"
+#include "tests/service/standin_client.h"
 
 namespace tamsor::service {
 namespace {
@@ -21,15 +18,7 @@ using standin::RecordedRequest;
 
 class ServiceClientTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(standin.Start(&error)) << error;
-        config.primaryBaseUrl = standin.HttpsBaseUrl();
-        config.fallbackBaseUrl = standin.HttpBaseUrl();
-        config.caFile = standin.CaFile();
-        internet = std::make_unique<platform::CurlInternet>(config, [] { return true; });
-        client = std::make_unique<ServiceClient>(*internet, osVersion, config);
-    }
+    void SetUp() override { service.Start(); }
 
     std::string LastTarget() {
         auto last = standin.LastRequest();
@@ -42,11 +31,10 @@ protected:
         return requests.empty() ? RecordedRequest{} : requests.back();
     }
 
-    standin::StandinService standin;
-    platform::Configuration config;
-    platform::SimulatedOsVersion osVersion;
-    std::unique_ptr<platform::CurlInternet> internet;
-    std::unique_ptr<ServiceClient> client;
+    testing::StandinClient service;
+    standin::StandinService& standin = service.standin;
+    platform::SimulatedOsVersion& osVersion = service.osVersion;
+    std::unique_ptr<ServiceClient>& client = service.client;
 };
 
 TEST_F(ServiceClientTest, SignInSendsAPlainHttp10GetAndReadsTheExpiry) {
