@@ -11,5 +11,8 @@ bool IsValidUtf8(const std::string& bytes);
 std::optional<std::string> Gb18030ToUtf8(const std::string& bytes);
 // UTF-8 to GB18030; nullopt when the text is not valid UTF-8.
 std::optional<std::string> Utf8ToGb18030(const std::string& text);
+// GB18030 bytes to UTF-8 where every undecodable byte, and a sequence cut off at
+// the end, becomes U+FFFD.
+std::string Gb18030ToUtf8Lossy(const std::string& bytes);
 
 }  // namespace tamsor::platform

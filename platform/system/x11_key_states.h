@@ -1,0 +1,34 @@
+#pragma once
+// System-wide key states from the X server: one XQueryKeymap per read, mapped to
+// virtual-key codes through a table of key codes made once when the display is
+// opened.
+#include <array>
+#include <vector>
+
+#include "platform/system/system_services.h"
+
+struct _XDisplay;
+
+namespace tamsor::platform {
+
+class X11KeyStates : public KeyStates {
+public:
+    // Opens the display named by $DISPLAY; without one, Available() is false.
+    X11KeyStates();
+    ~X11KeyStates() override;
+    X11KeyStates(const X11KeyStates&) = delete;
+    X11KeyStates& operator=(const X11KeyStates&) = delete;
+
+    bool Available() override { return display_ != nullptr; }
+    // All keys up when no display is open.
+    void Read(std::array<bool, 256>& down) override;
+
+private:
+    void BuildKeyTable();
+
+    _XDisplay* display_ = nullptr;
+    // For each virtual key, the X key codes (8..255) that count as it.
+    std::array<std::vector<unsigned char>, 256> keyCodes_;
+};
+
+}  // namespace tamsor::platform

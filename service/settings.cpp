@@ -1,0 +1,45 @@
+#include "service/settings.h"
+
+namespace tamsor::service {
+
+namespace {
+
+bool SameKey(SettingKey a, SettingKey b) {
+    return a.section == b.section && a.key == b.key;
+}
+
+}  // namespace
+
+std::string SettingsPath(platform::TempDirectory& tempDirectory) {
+    std::string path = tempDirectory.Path();
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    path += kSettingsFileName;
+    return path;
+}
+
+bool IsYes(const std::string& flag) {
+    return flag == "yes";
+}
+
+Settings::Settings(platform::ProfileFile& file, std::string path)
+    : file_(file), path_(std::move(path)) {}
+
+std::string Settings::Read(SettingKey key) const {
+    return file_.Read(path_, std::string(key.section), std::string(key.key));
+}
+
+bool Settings::Write(SettingKey key, const std::string& value) {
+    if (SameKey(key, kPassword)) {
+        return false;
+    }
+    return file_.Write(path_, std::string(key.section), std::string(key.key), value);
+}
+
+bool Settings::ClearStoredPassword() {
+    return file_.Write(path_, std::string(kPassword.section), std::string(kPassword.key),
+                       std::string());
+}
+
+}  // namespace tamsor::service

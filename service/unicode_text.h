@@ -1,0 +1,21 @@
+#pragma once
+// UTF-8 and UTF-16 conversions that never fail: what cannot be decoded or
+// encoded becomes U+FFFD.
+#include <string>
+
+namespace tamsor::service {
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// Each ill-formed sequence (its longest valid start, or one byte) becomes U+FFFD.
+std::u16string Utf8ToUtf16Lossy(const std::string& bytes);
+
+// Surrogate pairs are joined; a surrogate without its partner becomes U+FFFD.
+std::string Utf16ToUtf8Lossy(const std::u16string& units);
+
+// UTF-8 with every ill-formed sequence replaced by U+FFFD.
+std::string Utf8Lossy(const std::string& bytes);
+
+}  // namespace tamsor::service
