@@ -9,8 +9,8 @@ namespace tamsor::app {
 void StartSilentDownloads(Process& process) {
     for (lines::LineKind kind : {lines::LineKind::Dynamic, lines::LineKind::Static}) {
         process.workers.Start([&process, kind] {
-            service::ServiceClient client(*process.platform.internet,
-                                          *process.platform.osVersion, process.platform.config);
+            service::ServiceClient client(*process.platform.internet, *process.platform.osVersion,
+                                          process.platform.config);
             lines::LoadLinesSilently(kind, process.catalogues, client);
         });
     }

@@ -7,7 +7,8 @@ namespace tamsor::app {
 
 ConfirmWindow::ConfirmWindow(Process& process, Hooks hooks)
     : Window("ConfirmWindow", kSize),
-      透明标签_提示信息(new toolkit::TransparentLabel(this, "透明标签_提示信息", {23, 120, 200, 20})),
+      透明标签_提示信息(
+          new toolkit::TransparentLabel(this, "透明标签_提示信息", {23, 120, 200, 20})),
       超级按钮_确认(new toolkit::ImageButton(this, "超级按钮_确认", {32, 151, 76, 30})),
       超级按钮_取消(new toolkit::ImageButton(this, "超级按钮_取消", {136, 151, 76, 30})),
       图片框_关闭(new toolkit::PictureBox(this, "图片框_关闭", {206, 17, 16, 16})),
@@ -34,12 +35,17 @@ ConfirmWindow::ConfirmWindow(Process& process, Hooks hooks)
             hooks_.showMainWindow();
         }
     });
-    connect(透明标签_关闭, &toolkit::TransparentLabel::pressed, this, [this] { SetVisible(false); });
+    connect(透明标签_关闭, &toolkit::TransparentLabel::pressed, this,
+            [this] { SetVisible(false); });
 }
 
-void ConfirmWindow::OnCreate() { ShowPrompt(); }
+void ConfirmWindow::OnCreate() {
+    ShowPrompt();
+}
 
-void ConfirmWindow::ShowPrompt() { 透明标签_提示信息->SetText(process_.windowValues.confirmPrompt); }
+void ConfirmWindow::ShowPrompt() {
+    透明标签_提示信息->SetText(process_.windowValues.confirmPrompt);
+}
 
 void ConfirmWindow::OnConfirm() {
     const std::string& prompt = process_.windowValues.confirmPrompt;

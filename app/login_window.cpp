@@ -16,9 +16,10 @@ LoginWindow::LoginWindow(Process& process, Hooks hooks)
       编辑框_帐号(new toolkit::EditBox(this, "编辑框_帐号", {59, 222, 262, 22})),
       编辑框_密码(new toolkit::EditBox(this, "编辑框_密码", {61, 276, 262, 22})),
       超级按钮_登录(new toolkit::ImageButton(this, "超级按钮_登录", {19, 373, 310, 45})),
-      透明标签_登录状态(new toolkit::TransparentLabel(this, "透明标签_登录状态", {24, 345, 304, 20})),
-      rememberBox(this, "图片框_记住密码", {32, 320, 15, 15}, "透明标签_记住密码", {29, 318, 80, 20},
-                  texts::kRememberCaption),
+      透明标签_登录状态(
+          new toolkit::TransparentLabel(this, "透明标签_登录状态", {24, 345, 304, 20})),
+      rememberBox(this, "图片框_记住密码", {32, 320, 15, 15}, "透明标签_记住密码",
+                  {29, 318, 80, 20}, texts::kRememberCaption),
       autoLoginBox(this, "图片框_自动登录", {245, 320, 15, 15}, "透明标签_自动登录",
                    {242, 318, 80, 20}, texts::kAutoLoginCaption),
       透明标签_关闭(new toolkit::TransparentLabel(this, "透明标签_关闭", {312, 11, 24, 16})),

@@ -68,10 +68,10 @@ public:
     toolkit::EditBox* 编辑框_定时重连秒数;
     toolkit::TransparentLabel* 透明标签_定时重连错误提示;
     OptionBox autoReconnectBox;  // 图片框_掉线自动重连, 透明标签_掉线自动重连
-    OptionBox killSwitchBox;     // 图片框_异常掉线禁止网卡, 透明标签_异常掉线禁止网卡
+    OptionBox killSwitchBox;  // 图片框_异常掉线禁止网卡, 透明标签_异常掉线禁止网卡
     toolkit::TransparentLabel* 透明标签_恢复网卡;
     OptionBox minimiseAfterConnectBox;  // 图片框_连接成功最小化, 透明标签_连接成功后自动最小化
-    OptionBox startWithSystemBox;       // 图片框_开机启动, 透明标签_电脑开机自动开启软件
+    OptionBox startWithSystemBox;  // 图片框_开机启动, 透明标签_电脑开机自动开启软件
     // Created after the list so that it draws over it when opened.
     toolkit::ReportList* 超级列表框_省份;
     toolkit::Timer* 时钟_掉线自动重连;

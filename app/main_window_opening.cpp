@@ -1,9 +1,9 @@
 // The opening of the main window: what it restores from the settings and what it
 // starts, in a fixed order.
+#include "app/catalogue_jobs.h"
 #include "app/main_window.h"
 #include "app/main_window_parts.h"
 #include "app/main_window_texts.h"
-#include "app/catalogue_jobs.h"
 #include "service/whole_number.h"
 
 namespace tamsor::app {
@@ -74,8 +74,8 @@ void MainWindow::OnCreate() {
     parts_->protocol.SetProtocol(values.protocol);
     vpn::RefreshConnectButton(*process_.platform.remoteAccess, *超级按钮_连接,
                               parts_->connectFaces);
-    parts_->SwitchLineMode(values.lineMode);
-    parts_->StartDelayedRefill(2000);
+    parts_->lineView.SwitchLineMode(values.lineMode);
+    parts_->lineView.StartDelayedRefill(2000);
 }
 
 }  // namespace tamsor::app

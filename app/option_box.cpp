@@ -5,8 +5,7 @@
 namespace tamsor::app {
 
 OptionBox::OptionBox(QWidget* parent, const std::string& boxName, QRect boxGeometry,
-                     const std::string& labelName, QRect labelGeometry,
-                     const std::string& caption)
+                     const std::string& labelName, QRect labelGeometry, const std::string& caption)
     : box(new toolkit::PictureBox(parent, boxName, boxGeometry)),
       label(new toolkit::TransparentLabel(parent, labelName, labelGeometry, caption)) {
     Set(false);
@@ -30,8 +29,8 @@ std::string OptionBox::Toggle() {
 
 void OptionBox::Set(bool ticked) {
     box->SetTag(ticked ? "yes" : "no");
-    box->SetPicture(toolkit::LoadPicture(ticked ? "checkbox_checked" : "checkbox_unchecked",
-                                         {15, 15}));
+    box->SetPicture(
+        toolkit::LoadPicture(ticked ? "checkbox_checked" : "checkbox_unchecked", {15, 15}));
 }
 
 }  // namespace tamsor::app

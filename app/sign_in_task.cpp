@@ -50,7 +50,7 @@ void LoginWindow::SignInTask() {
         v.replyCode = reply.code;
     });
     透明标签_登录状态->SetText(reply.replyText.empty() ? texts::kHttpsUnreachable
-                                                    : texts::kHttpsReachable);
+                                                       : texts::kHttpsReachable);
     if (reply.code != texts::kSignInAccepted) {
         process_.signIn.Update([&](SignInValues::Snapshot& v) { v.errorMessage = reply.message; });
         透明标签_登录状态->SetText(reply.message);

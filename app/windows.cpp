@@ -1,7 +1,7 @@
 #include "app/windows.h"
 
-#include "app/end_program.h"
 #include "app/catalogue_jobs.h"
+#include "app/end_program.h"
 #include "vpn/connections.h"
 
 namespace tamsor::app {

@@ -46,7 +46,8 @@ TEST_P(CrashHandlerTest, FaultEndsInAReportTitledWithTheCrashText) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
-    ASSERT_TRUE(tamsor::testing::WaitUntil([&] { return ReadAll(out).find('\n') != std::string::npos; }));
+    ASSERT_TRUE(
+        tamsor::testing::WaitUntil([&] { return ReadAll(out).find('\n') != std::string::npos; }));
     const std::string report = ReadAll(out);
     EXPECT_EQ(report.substr(0, report.find('\n')), kCrashTitle);
     EXPECT_NE(report.find(c.expected), std::string::npos) << report;
@@ -57,9 +58,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, CrashHandlerTest,
                                            CrashCase{"abort", SIGABRT, "SIGABRT"},
                                            CrashCase{"throw", SIGABRT, "deliberate fault"},
                                            CrashCase{"thread-throw", SIGABRT, "fault on a worker"}),
-                         [](const auto& info) { return info.param.mode == "thread-throw"
-                                                           ? std::string("threadThrow")
-                                                           : info.param.mode; });
+                         [](const auto& info) {
+                             return info.param.mode == "thread-throw" ? std::string("threadThrow")
+                                                                      : info.param.mode;
+                         });
 
 TEST(CrashReport, WithoutDetailsShowsTheFallbackText) {
     platform::SimulatedMessageBoxes boxes;

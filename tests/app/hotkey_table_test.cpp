@@ -55,10 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TriggerCase{"EnterAlone", 0, {{{vk::kReturn}, {}}, {{}, {vk::kReturn}}}, 1},
         TriggerCase{"EnterHeldDown", 0, {{{vk::kReturn}, {}}, {}, {}, {}, {{}, {vk::kReturn}}}, 1},
-        TriggerCase{"TwoPresses",
-                    0,
-                    {{{vk::kReturn}, {}}, {{}, {vk::kReturn}}, {{vk::kReturn}, {}}},
-                    2},
+        TriggerCase{
+            "TwoPresses", 0, {{{vk::kReturn}, {}}, {{}, {vk::kReturn}}, {{vk::kReturn}, {}}}, 2},
         TriggerCase{"CtrlEnter", 0, {{{vk::kControl, vk::kReturn}, {}}}, 0},
         TriggerCase{"CtrlReleasedWhileEnterStaysDown",
                     0,
