@@ -1,11 +1,15 @@
 #include "service/settings.h"
 
+#include "platform/system/ascii_case.h"
+
 namespace tamsor::service {
 
 namespace {
 
+// The file matches names regardless of ASCII case, so this test does too.
 bool SameKey(SettingKey a, SettingKey b) {
-    return a.section == b.section && a.key == b.key;
+    return platform::EqualIgnoringAsciiCase(a.section, b.section) &&
+           platform::EqualIgnoringAsciiCase(a.key, b.key);
 }
 
 }  // namespace

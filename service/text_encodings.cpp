@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/system/ascii_case.h"
 #include "platform/system/gb18030.h"
 #include "service/script_string_decoder.h"
 #include "service/unicode_text.h"
@@ -34,10 +35,6 @@ std::string UpToFirstZero(std::string text) {
     return text;
 }
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Byte offset of `needle` in `haystack` at or after `from`, or npos. An empty
 // needle is never found.
 size_t Find(const std::string& haystack, const std::string& needle, size_t from, bool ignoreCase) {
@@ -49,7 +46,8 @@ size_t Find(const std::string& haystack, const std::string& needle, size_t from,
     }
     for (size_t at = from; at + needle.size() <= haystack.size(); ++at) {
         size_t n = 0;
-        while (n < needle.size() && AsciiLower(haystack[at + n]) == AsciiLower(needle[n])) {
+        while (n < needle.size() &&
+               platform::AsciiLower(haystack[at + n]) == platform::AsciiLower(needle[n])) {
             ++n;
         }
         if (n == needle.size()) {

@@ -121,7 +121,8 @@ void CurlRequestObject::Send(const std::string& body) {
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, followRedirects_ ? 1L : 0L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
 
-    // The method. A body goes with any method but HEAD.
+    // The method. A body goes with any method but HEAD; POST and PUT always say
+    // how long theirs is, also when it is empty.
     if (verb_ == "HEAD") {
         curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     } else if (verb_ == "POST") {
@@ -131,7 +132,7 @@ void CurlRequestObject::Send(const std::string& body) {
     } else {
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, verb_.c_str());
     }
-    if (verb_ != "HEAD" && (verb_ == "POST" || !body.empty())) {
+    if (verb_ != "HEAD" && (verb_ == "POST" || verb_ == "PUT" || !body.empty())) {
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
     }
@@ -150,6 +151,7 @@ void CurlRequestObject::Send(const std::string& body) {
     // Proxy and credentials. Without a proxy of its own the object goes direct and
     // ignores proxy variables of the environment.
     curl_easy_setopt(handle, CURLOPT_PROXY, proxy_.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "");  // a given proxy has no exceptions
     curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (!serverCredentials_.first.empty()) {
         curl_easy_setopt(handle, CURLOPT_USERNAME, serverCredentials_.first.c_str());
@@ -163,21 +165,31 @@ void CurlRequestObject::Send(const std::string& body) {
     }
 
     // Headers: exactly those set, in order; "Name:" switches off libcurl's own.
+    // Proxy credentials go to the proxy only: never to a server at the end of a
+    // tunnel, nor to any server when there is no proxy.
     HeaderList list;
+    HeaderList proxyList;
     bool hasAccept = false;
     bool hasContentType = false;
     for (const auto& [name, value] : requestHeaders_) {
         hasAccept = hasAccept || EqualsIgnoringCase(name, "Accept");
         hasContentType = hasContentType || EqualsIgnoringCase(name, "Content-Type");
-        if (!AppendLine(list, name + ": " + value)) {
+        const bool forProxy = EqualsIgnoringCase(name, "Proxy-Authorization");
+        if (forProxy && proxy_.empty()) {
+            continue;
+        }
+        if (!AppendLine(forProxy ? proxyList : list, name + ": " + value)) {
             return;
         }
     }
     if ((!hasAccept && !AppendLine(list, "Accept:")) ||
-        (!hasContentType && !AppendLine(list, "Content-Type:")) || !AppendLine(list, "Expect:")) {
+        (!hasContentType && !AppendLine(list, "Content-Type:")) || !AppendLine(list, "Expect:") ||
+        !AppendLine(list, "Proxy-Connection:")) {
         return;
     }
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
+    curl_easy_setopt(handle, CURLOPT_PROXYHEADER, proxyList.get());
+    curl_easy_setopt(handle, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
 
     curl_detail::Reply reply;
     curl_detail::CollectInto(handle, reply);

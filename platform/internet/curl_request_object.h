@@ -3,7 +3,10 @@
 //
 // On the wire a request carries Host, then exactly the headers that were set, in
 // the order they were first set, then Content-Length when there is a body. libcurl
-// adds nothing of its own: no default Accept, no Content-Type, no Expect. HTTP/1.1.
+// adds nothing of its own: no default Accept, no Content-Type, no Expect, no
+// Proxy-Connection. HTTP/1.1. A Proxy-Authorization header goes to the proxy only
+// (after the other headers of a request sent through it, or on the tunnel's
+// CONNECT) and is dropped when there is no proxy.
 //
 // Certificates are always verified (system store plus the configured CA); the
 // option that would name certificate errors to ignore is accepted and has no effect.

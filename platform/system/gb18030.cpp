@@ -63,6 +63,17 @@ private:
     iconv_t descriptor_;
 };
 
+// ASCII bytes mean the same in UTF-8 and GB18030; most names and values are
+// ASCII, and they need no converter at all.
+bool IsAscii(const std::string& bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool IsValidUtf8(const std::string& bytes) {
@@ -104,6 +115,9 @@ bool IsValidUtf8(const std::string& bytes) {
 }
 
 std::optional<std::string> Gb18030ToUtf8(const std::string& bytes) {
+    if (IsAscii(bytes)) {
+        return bytes;
+    }
     Converter converter("UTF-8", "GB18030");
     if (!converter.Ok()) {
         return std::nullopt;
@@ -112,6 +126,9 @@ std::optional<std::string> Gb18030ToUtf8(const std::string& bytes) {
 }
 
 std::optional<std::string> Utf8ToGb18030(const std::string& text) {
+    if (IsAscii(text)) {
+        return text;
+    }
     // glibc's decoder is lenient about some ill-formed UTF-8, so check first.
     if (!IsValidUtf8(text)) {
         return std::nullopt;
@@ -124,6 +141,9 @@ std::optional<std::string> Utf8ToGb18030(const std::string& text) {
 }
 
 std::string Gb18030ToUtf8Lossy(const std::string& bytes) {
+    if (IsAscii(bytes)) {
+        return bytes;
+    }
     Converter converter("UTF-8", "GB18030");
     if (!converter.Ok()) {
         return std::string();

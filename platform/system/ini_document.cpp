@@ -1,5 +1,6 @@
 #include "platform/system/ini_document.h"
 
+#include "platform/system/ascii_case.h"
 #include "platform/system/gb18030.h"
 
 namespace tamsor::platform {
@@ -15,24 +16,6 @@ std::string Trim(const std::string& text) {
     }
     const size_t last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
-}
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// UTF-8 bytes of multi-byte characters are all above 0x7F, so folding ASCII
-// letters byte by byte never touches a Chinese character.
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool HasLineBreakOrZero(const std::string& text) {

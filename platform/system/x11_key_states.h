@@ -1,7 +1,7 @@
 #pragma once
 // System-wide key states from the X server: one XQueryKeymap per read, mapped to
 // virtual-key codes through a table of key codes made once when the display is
-// opened.
+// opened. The connection is its own, used by one thread at a time (the key poll).
 #include <array>
 #include <vector>
 

@@ -82,6 +82,7 @@ TEST_F(SettingsTest, PasswordIsNeverWrittenButCanBeBlanked) {
     ASSERT_TRUE(settings_.Write(kAccount, "user"));
     const std::string before = ReadBytes(Path());
     EXPECT_FALSE(settings_.Write(kPassword, "secret"));
+    EXPECT_FALSE(settings_.Write({kPassword.section, "PASSWORD"}, "secret"));
     EXPECT_EQ(ReadBytes(Path()), before);
 
     WriteBytes(Path(), before + "[\xC3\xDC\xC2\xEB]\r\nPassword=plain\r\n");

@@ -1,0 +1,218 @@
+#include "lines/line_list_view.h"
+
+#include <QHeaderView>
+#include <array>
+#include <utility>
+
+#include "lines/line_download.h"
+#include "lines/line_rows.h"
+#include "lines/line_view_texts.h"
+#include "platform/toolkit/pumping_wait.h"
+#include "platform/toolkit/window_thread.h"
+
+namespace tamsor::lines {
+
+namespace {
+
+struct Column {
+    const char* heading;
+    int width;  // 0 hides the column
+};
+
+constexpr std::array<Column, kLineColumnCount> kLineColumns{{
+    {"", 8},
+    {kHeadingProvince, 140},
+    {kHeadingCity, 280},
+    {kHeadingIsp, 140},
+    {kHeadingStatus, 95},
+    {kHeadingServer, 0},
+    {kHeadingStaticIp, 0},
+}};
+constexpr int kProvinceColumnWidth = 60;
+constexpr int kOpenProvinceListHeight = 120;
+
+// Runs `call` on the window thread when the caller is a worker; false on the
+// window thread, where the caller goes on itself.
+bool CarriedToWindowThread(const std::function<void()>& call) {
+    if (toolkit::IsWindowThread()) {
+        return false;
+    }
+    toolkit::CallOnWindowThread(call);
+    return true;
+}
+
+}  // namespace
+
+LineListView::LineListView(const LineViewControls& controls, LineViewServices services)
+    : controls_(controls), services_(std::move(services)) {
+    for (const Column& column : kLineColumns) {
+        controls_.lineList->AddColumn(column.heading, column.width);
+    }
+    controls_.provinceList->AddColumn(kHeadingProvince, kProvinceColumnWidth);
+    // The window draws the line list's headings as labels above it, and the
+    // drop-down hangs under the province label: neither draws a heading row.
+    controls_.lineList->horizontalHeader()->hide();
+    controls_.provinceList->horizontalHeader()->hide();
+    controls_.provinceList->SetVisible(false);
+    ConnectEvents();
+}
+
+LineListView::~LineListView() {
+    std::lock_guard guard(workersMutex_);
+    for (toolkit::WorkerHandle& worker : workers_) {
+        worker.RequestStop();
+    }
+}
+
+void LineListView::ConnectEvents() {
+    using toolkit::PictureBox;
+    using toolkit::ReportList;
+    using toolkit::TransparentLabel;
+    // Only the labels reset the filter and the province label, and only the
+    // static label presets the protocol; the radio pictures just switch.
+    QObject::connect(controls_.dynamicLabel, &TransparentLabel::pressed, &connections_,
+                     [this] { OnLineModeLabel(kDynamicMode); });
+    QObject::connect(controls_.dynamicMark, &PictureBox::pressed, &connections_,
+                     [this] { SwitchLineMode(kDynamicMode); });
+    QObject::connect(controls_.staticLabel, &TransparentLabel::pressed, &connections_,
+                     [this] { OnLineModeLabel(kStaticMode); });
+    QObject::connect(controls_.staticMark, &PictureBox::pressed, &connections_,
+                     [this] { SwitchLineMode(kStaticMode); });
+    QObject::connect(controls_.provinceChosen, &TransparentLabel::pressed, &connections_,
+                     [this] { ToggleProvinceList(); });
+    QObject::connect(controls_.provinceArrow, &TransparentLabel::pressed, &connections_,
+                     [this] { ToggleProvinceList(); });
+    QObject::connect(controls_.provinceList, &ReportList::currentRowChanged, &connections_,
+                     [this] { PickProvince(); });
+    // Only a click searches: Enter in the search box is left alone.
+    QObject::connect(controls_.searchButton, &TransparentLabel::pressed, &connections_,
+                     [this] { Search(); });
+    QObject::connect(controls_.lineList, &ReportList::currentRowChanged, &connections_,
+                     [this] { ChooseLine(); });
+}
+
+void LineListView::OnLineModeLabel(const std::string& mode) {
+    services_.values.lineFilter.clear();
+    controls_.provinceChosen->SetText(kAllProvinces);
+    if (mode == kStaticMode) {
+        services_.setProtocol(kStaticLineProtocol);
+    }
+    SwitchLineMode(mode);
+}
+
+void LineListView::SwitchLineMode(std::string mode) {
+    if (CarriedToWindowThread([this, &mode] { SwitchLineMode(mode); })) {
+        return;
+    }
+    if (mode.empty()) {
+        mode = kDynamicMode;
+    }
+    services_.values.lineMode = mode;
+    services_.settings().Write(service::kLineMode, mode);
+    if (mode == kDynamicMode) {
+        controls_.dynamicMark->SetPicture(services_.selectedMark);
+        controls_.staticMark->SetPicture(services_.unselectedMark);
+    } else if (mode == kStaticMode) {
+        controls_.dynamicMark->SetPicture(services_.unselectedMark);
+        controls_.staticMark->SetPicture(services_.selectedMark);
+    }
+    RefreshLineLists();
+}
+
+void LineListView::RefreshLineLists() {
+    if (CarriedToWindowThread([this] { RefreshLineLists(); })) {
+        return;
+    }
+    controls_.currentLine->SetText(kFetchingLinesText);
+    if (!filling_.exchange(true)) {
+        const std::string mode = services_.values.lineMode;
+        if (mode == kDynamicMode || mode == kStaticMode) {
+            const LineKind kind = mode == kDynamicMode ? LineKind::Dynamic : LineKind::Static;
+            // The fill shows the catalogue as it is before the update it starts:
+            // the rows are taken first, so even a quick update cannot slip in.
+            // What the update brings shows at the next fill or filter.
+            LineList& list = services_.catalogues.For(kind);
+            std::vector<LineRow> lineRows = CollectAllLineRows(list, mode);
+            std::vector<LineRow> provinceRows = CollectProvinceRows(list);
+            StartUpdate(kind);
+            controls_.lineList->ReplaceRows(std::move(lineRows));
+            controls_.provinceList->ReplaceRows(std::move(provinceRows));
+        }
+        filling_.store(false);
+    }
+    controls_.currentLine->SetText(kLinesFetchedText);
+}
+
+void LineListView::FilterLineList(const std::string& filter) {
+    if (CarriedToWindowThread([this, &filter] { FilterLineList(filter); })) {
+        return;
+    }
+    const std::string& mode = services_.values.lineMode;
+    LineList& list = ListForFilter(services_.catalogues, mode);
+    controls_.lineList->ReplaceRows(CollectFilteredLineRows(list, mode, filter));
+}
+
+void LineListView::StartDelayedRefill(int ms) {
+    Remember(services_.workers.Start([this, ms] {
+        toolkit::PumpingWait(ms);
+        const std::stop_token stop = toolkit::CurrentStopToken();
+        if (stop.stop_requested()) {
+            return;
+        }
+        // The refill itself runs on the window thread, so this worker never
+        // holds a catalogue's lock while it waits for the window.
+        toolkit::CallOnWindowThread([this, stop] {
+            if (!stop.stop_requested()) {
+                RefreshLineLists();
+            }
+        });
+    }));
+}
+
+void LineListView::ToggleProvinceList() {
+    if (controls_.provinceList->IsVisible()) {
+        controls_.provinceList->SetVisible(false);
+        return;
+    }
+    controls_.provinceList->SetVisible(true);
+    controls_.provinceList->SetHeight(kOpenProvinceListHeight);
+}
+
+void LineListView::PickProvince() {
+    const int row = controls_.provinceList->CurrentRow();
+    if (row < 0) {
+        return;
+    }
+    const std::string province = controls_.provinceList->ReadCell(row, 0);
+    controls_.provinceChosen->SetText(province);
+    controls_.provinceList->SetVisible(false);
+    services_.values.lineFilter = province;
+    FilterLineList(province);
+}
+
+void LineListView::Search() {
+    services_.values.lineFilter = controls_.searchBox->Text();
+    FilterLineList(services_.values.lineFilter);
+}
+
+void LineListView::StartUpdate(LineKind kind) {
+    LineList& list = services_.catalogues.For(kind);
+    CatalogueFetch fetch = [fetchKind = services_.fetch, kind] { return fetchKind(kind); };
+    toolkit::TransparentLabel* label = controls_.currentLine;
+    Remember(services_.workers.Start([kind, &list, fetch = std::move(fetch), label] {
+        UpdateLines(kind, list, fetch, [label](const std::string& text) {
+            // Once the view has gone the label may have gone with it.
+            if (!toolkit::CurrentStopToken().stop_requested()) {
+                label->SetText(text);
+            }
+        });
+    }));
+}
+
+void LineListView::Remember(toolkit::WorkerHandle worker) {
+    std::lock_guard guard(workersMutex_);
+    std::erase_if(workers_, [](const toolkit::WorkerHandle& known) { return !known.Running(); });
+    workers_.push_back(std::move(worker));
+}
+
+}  // namespace tamsor::lines

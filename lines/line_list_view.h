@@ -1,0 +1,105 @@
+#pragma once
+// The line list of the main window: the line-mode switch, the fills of the line
+// list and the province drop-down, the keyword filter of the drop-down and the
+// search box, and the choice of a line (line_selection.cpp).
+//
+// Every handler runs on the window thread; a public call made on a worker is
+// carried over to the window thread and waits there. Rows are collected under the
+// catalogue's lock and written to the view after it is released, in one batch per
+// fill, so no lock is held while the window thread is waited for.
+#include <QObject>
+#include <QPixmap>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "lines/line_records.h"
+#include "lines/main_window_values.h"
+#include "platform/toolkit/edit_box.h"
+#include "platform/toolkit/picture_box.h"
+#include "platform/toolkit/report_list.h"
+#include "platform/toolkit/transparent_label.h"
+#include "platform/toolkit/workers.h"
+#include "service/service_client.h"
+#include "service/settings.h"
+
+namespace tamsor::lines {
+
+// The controls of the main window that the line list serves; owned by the window.
+struct LineViewControls {
+    toolkit::ReportList* lineList;      // 超级列表框_节点列表 (7 columns, added here)
+    toolkit::ReportList* provinceList;  // 超级列表框_省份 (1 column, added here)
+    toolkit::TransparentLabel* provinceChosen;    // 透明标签_省份已选
+    toolkit::TransparentLabel* provinceArrow;     // 透明标签_省份下拉按钮
+    toolkit::EditBox* searchBox;                  // 编辑框_搜索
+    toolkit::TransparentLabel* searchButton;      // 透明标签_搜索
+    toolkit::TransparentLabel* dynamicLabel;      // 透明标签_动态线路
+    toolkit::PictureBox* dynamicMark;             // 图片框_动态线路
+    toolkit::TransparentLabel* staticLabel;       // 透明标签_静态线路
+    toolkit::PictureBox* staticMark;              // 图片框_静态线路
+    toolkit::TransparentLabel* currentLine;       // 透明标签_当前线路
+    toolkit::TransparentLabel* chosenLine;        // 透明标签_已选线路
+    toolkit::TransparentLabel* connectionStatus;  // 透明标签_连接状态
+};
+
+// What the line list uses of the rest of the program. Every reference and every
+// function must outlive the view.
+struct LineViewServices {
+    Catalogues& catalogues;
+    MainWindowValues& values;
+    toolkit::Workers& workers;
+    std::function<service::Settings()> settings;
+    std::function<service::CatalogueReply(LineKind)> fetch;   // one catalogue download
+    std::function<bool(const std::string& ip)> bindStaticIp;  // BindStaticIp(account, ip)
+    std::function<void(const std::string&)> setProtocol;      // SetProtocol of the protocol marks
+    QPixmap selectedMark, unselectedMark;                     // radio pictures
+};
+
+class LineListView {
+public:
+    // Adds the columns of both lists, hides the drop-down and connects the
+    // controls' events. Call on the window thread.
+    LineListView(const LineViewControls& controls, LineViewServices services);
+    // Stops the workers this view started; it does not wait for them. A stopped
+    // worker writes nothing more and never calls back into the view.
+    ~LineListView();
+    LineListView(const LineListView&) = delete;
+    LineListView& operator=(const LineListView&) = delete;
+
+    // Makes `mode` (empty: dynamic) current, saves it, marks its radio picture
+    // and refills.
+    void SwitchLineMode(std::string mode);
+    // Starts the update of the current catalogue and fills both lists from what
+    // the catalogue holds now; the filter is not applied.
+    void RefreshLineLists();
+    // Refills the line list with the lines matching `filter`.
+    void FilterLineList(const std::string& filter);
+    // After `ms` milliseconds on a worker, RefreshLineLists on the window thread;
+    // the wait ends early, and nothing is refilled, when the view goes away.
+    void StartDelayedRefill(int ms);
+    // Takes the line list's current row as the chosen line (line_selection.cpp).
+    void ChooseLine();
+
+private:
+    void ConnectEvents();
+    void OnLineModeLabel(const std::string& mode);
+    void ToggleProvinceList();
+    void PickProvince();
+    void Search();
+    void StartUpdate(LineKind kind);
+    void Remember(toolkit::WorkerHandle worker);
+    void ShowChosenLine(const std::string& lineName, const std::string& server);
+
+    LineViewControls controls_;
+    LineViewServices services_;
+    // Set while RefreshLineLists fills; taken in one step.
+    std::atomic<bool> filling_{false};
+    std::mutex workersMutex_;
+    std::vector<toolkit::WorkerHandle> workers_;
+    // The connections' context: they end with the view.
+    QObject connections_;
+};
+
+}  // namespace tamsor::lines

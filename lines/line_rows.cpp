@@ -1,0 +1,81 @@
+#include "lines/line_rows.h"
+
+#include "lines/line_filter.h"
+#include "lines/line_view_texts.h"
+#include "lines/main_window_values.h"
+
+namespace tamsor::lines {
+
+namespace {
+
+// Walks the list under its lock and keeps the rows of the lines that are not
+// abandoned and that `listed` accepts; `listed` sees each group once, before its
+// lines, and answers for all of them.
+template <class GroupTest>
+std::vector<LineRow> CollectRows(LineList& list, std::string_view mode, GroupTest listed) {
+    std::vector<LineRow> rows;
+    WalkGroups(list, [&](const LineGroup& group) {
+        const auto lineListed = listed(group);
+        for (const LineRecord& line : group.lines) {
+            if (line.status != kStatusAbandoned && lineListed(line)) {
+                rows.push_back(MakeLineRow(line, mode));
+            }
+        }
+    });
+    return rows;
+}
+
+}  // namespace
+
+const char* StatusWord(std::int32_t status) {
+    if (status == kStatusNormal) {
+        return kStatusNormalWord;
+    }
+    return status == kStatusAbandoned ? kStatusAbandonedWord : kStatusFaultWord;
+}
+
+LineRow MakeLineRow(const LineRecord& line, std::string_view mode) {
+    LineRow row(kLineColumnCount);
+    const bool isDynamic = mode == kDynamicMode;
+    const bool isStatic = mode == kStaticMode;
+    if (!isDynamic && !isStatic) {
+        return row;
+    }
+    row[kColumnProvince] = line.province;
+    row[kColumnCity] = line.city;
+    row[kColumnIsp] = line.isp;
+    row[kColumnStatus] = StatusWord(line.status);
+    row[kColumnServer] = line.domain;
+    if (isStatic) {
+        row[kColumnStaticIp] = line.ip;
+    }
+    return row;
+}
+
+LineList& ListForFilter(Catalogues& catalogues, std::string_view mode) {
+    return mode == kDynamicMode ? catalogues.DynamicLines : catalogues.StaticLines;
+}
+
+std::vector<LineRow> CollectAllLineRows(LineList& list, std::string_view mode) {
+    return CollectRows(list, mode,
+                       [](const LineGroup&) { return [](const LineRecord&) { return true; }; });
+}
+
+std::vector<LineRow> CollectFilteredLineRows(LineList& list, std::string_view mode,
+                                             std::string_view filter) {
+    const std::vector<std::string> keywords = SplitKeywords(filter);
+    return CollectRows(list, mode, [&keywords](const LineGroup& group) {
+        const bool groupMatches = ContainsAnyKeyword(group.province, keywords);
+        return [&keywords, groupMatches](const LineRecord& line) {
+            return groupMatches || ContainsAnyKeyword(line.city, keywords);
+        };
+    });
+}
+
+std::vector<LineRow> CollectProvinceRows(LineList& list) {
+    std::vector<LineRow> rows;
+    WalkGroups(list, [&rows](const LineGroup& group) { rows.push_back(LineRow{group.province}); });
+    return rows;
+}
+
+}  // namespace tamsor::lines

@@ -1,0 +1,57 @@
+// The choice of a line: the line list's current row becomes the line the next
+// connect dials. A static line is bound to the account first and is taken only
+// when the service accepts.
+#include "lines/line_list_view.h"
+#include "lines/line_rows.h"
+#include "lines/line_view_texts.h"
+#include "platform/toolkit/window_thread.h"
+
+namespace tamsor::lines {
+
+void LineListView::ChooseLine() {
+    if (!toolkit::IsWindowThread()) {
+        toolkit::CallOnWindowThread([this] { ChooseLine(); });
+        return;
+    }
+    const int row = controls_.lineList->CurrentRow();
+    if (row < 0) {
+        return;
+    }
+    toolkit::ReportList& list = *controls_.lineList;
+    const std::string lineName =
+        list.ReadCell(row, kColumnProvince) + list.ReadCell(row, kColumnCity);
+    MainWindowValues& values = services_.values;
+    // The row's host and address stand as the choice only while the window shows
+    // that line as chosen: a choice that is not taken puts the previous one back,
+    // so a connect never dials a line the labels do not name.
+    const std::string previousServer = values.chosenServer;
+    const std::string previousStaticIp = values.chosenStaticIp;
+    values.chosenServer = list.ReadCell(row, kColumnServer);
+    values.chosenStaticIp = list.ReadCell(row, kColumnStaticIp);
+
+    if (values.lineMode == kStaticMode) {
+        // Runs on the window thread and holds the window until the service answers.
+        if (services_.bindStaticIp(values.chosenStaticIp)) {
+            ShowChosenLine(lineName, values.chosenServer);
+            controls_.connectionStatus->SetText(kStaticIpBoundText);
+            services_.setProtocol(kStaticLineProtocol);
+            return;
+        }
+        controls_.connectionStatus->SetText(kStaticIpRefusedText);
+    } else if (values.lineMode == kDynamicMode) {
+        ShowChosenLine(lineName, values.chosenServer);
+        return;
+    }
+    values.chosenServer = previousServer;
+    values.chosenStaticIp = previousStaticIp;
+}
+
+void LineListView::ShowChosenLine(const std::string& lineName, const std::string& server) {
+    controls_.chosenLine->SetText(lineName);
+    controls_.currentLine->SetText(lineName);
+    service::Settings settings = services_.settings();
+    settings.Write(service::kServer, server);
+    settings.Write(service::kServerName, lineName);
+}
+
+}  // namespace tamsor::lines
