@@ -20,9 +20,7 @@ public:
                   ConnectionHandle&) override {
         return kUnavailable;
     }
-    uint32_t ListConnections(std::vector<ConnectionInfo>&, size_t) override {
-        return kUnavailable;
-    }
+    uint32_t ListConnections(std::vector<ConnectionInfo>&, size_t) override { return kUnavailable; }
     void HangUp(ConnectionHandle) override {}
     std::string ErrorText(uint32_t) override { return "无法启动远程访问服务。"; }
 };
