@@ -1,13 +1,22 @@
+// The program entry. It takes no arguments.
 #include <QApplication>
+#include <cstdlib>
 
-#include "app/login_window.h"
-#include "app/process.h"
+#include "app/crash_handler.h"
+#include "app/windows.h"
+#include "platform/system/real_system.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    if (const char* report = std::getenv(tamsor::app::kCrashReportVariable)) {
+        tamsor::platform::QtMessageBoxes boxes;
+        return tamsor::app::ShowCrashReport(report, boxes);
+    }
     tamsor::app::Process process(
         tamsor::platform::MakePlatform(tamsor::platform::Configuration::FromEnvironment()));
-    tamsor::app::LoginWindow loginWindow(process);
-    loginWindow.Load();
+    tamsor::app::InstallCrashHandler(process.platform.processControl->ExecutablePath(),
+                                     process.platform.tempDirectory->Path());
+    tamsor::app::Windows windows(process);
+    windows.Start();
     return QApplication::exec();
 }

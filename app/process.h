@@ -7,6 +7,8 @@
 
 #include "app/hotkey_table.h"
 #include "app/sign_in_values.h"
+#include "lines/line_records.h"
+#include "lines/main_window_values.h"
 #include "platform/platform.h"
 #include "platform/toolkit/workers.h"
 #include "vpn/dialer_state.h"
@@ -26,6 +28,11 @@ struct Process {
     // The most recently started sign-in; only the close control reads it.
     toolkit::WorkerHandle signInThreadSlot;
     vpn::DialerState dialer;
+    lines::Catalogues catalogues;
+    lines::MainWindowValues windowValues;
+    // Option values of the main window kept beside their boxes.
+    std::string reconnectSeconds;
+    std::string killSwitchAdapter;
 
     // Run by EndProgram before the process ends.
     std::function<void()> releaseRoutine;

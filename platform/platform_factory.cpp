@@ -1,26 +1,49 @@
 #include <memory>
 
 #include "platform/adapters/simulated_adapters.h"
+#include "platform/internet/curl_internet.h"
 #include "platform/internet/simulated_internet.h"
 #include "platform/platform.h"
 #include "platform/remote_access/simulated_remote_access.h"
+#include "platform/system/ini_profile_file.h"
+#include "platform/system/keychain_secret_store.h"
 #include "platform/system/real_system.h"
 #include "platform/system/simulated_system.h"
+#include "platform/system/unix_single_instance.h"
+#include "platform/system/x11_key_states.h"
+#include "platform/system/xdg_autostart.h"
+#include "platform/unavailable_services.h"
 
 namespace tamsor::platform {
 
 Platform MakePlatform(const Configuration& config) {
     Platform platform;
     platform.config = config;
-    platform.remoteAccess = std::make_unique<SimulatedRemoteAccess>();
-    platform.adapters = std::make_unique<SimulatedAdapters>();
-    platform.internet = std::make_unique<SimulatedInternet>();
+    // The dialer and the adapters run simulated only when asked to; until their
+    // system back ends exist, the default fails as an unreachable service does.
+    if (config.dialer == "simulated") {
+        platform.remoteAccess = std::make_unique<SimulatedRemoteAccess>();
+    } else {
+        platform.remoteAccess = std::make_unique<UnavailableRemoteAccess>();
+    }
+    if (config.adapters == "simulated") {
+        platform.adapters = std::make_unique<SimulatedAdapters>();
+    } else {
+        platform.adapters = std::make_unique<UnavailableAdapters>();
+    }
+    platform.internet = std::make_unique<CurlInternet>(config);
+    platform.profileFile = std::make_unique<IniProfileFile>();
     platform.tempDirectory = std::make_unique<RealTempDirectory>();
-    platform.autostart = std::make_unique<SimulatedAutostart>();
-    platform.singleInstance = std::make_unique<SimulatedSingleInstance>();
+    platform.autostart = std::make_unique<XdgAutostart>();
+    platform.singleInstance = std::make_unique<UnixSingleInstance>();
+    platform.keyStates = std::make_unique<X11KeyStates>();
     platform.osVersion = std::make_unique<RealOsVersion>();
-    platform.secretStore = std::make_unique<SimulatedSecretStore>();
-    platform.messageBoxes = std::make_unique<QtMessageBoxes>();
+    platform.secretStore = std::make_unique<KeychainSecretStore>();
+    if (config.messageBoxes == "stderr") {
+        platform.messageBoxes = std::make_unique<StderrMessageBoxes>();
+    } else {
+        platform.messageBoxes = std::make_unique<QtMessageBoxes>();
+    }
     platform.processControl = std::make_unique<RealProcessControl>();
     return platform;
 }
@@ -30,7 +53,9 @@ Platform MakeSimulatedPlatform(const Configuration& config, const std::string& t
     platform.config = config;
     platform.remoteAccess = std::make_unique<SimulatedRemoteAccess>();
     platform.adapters = std::make_unique<SimulatedAdapters>();
-    platform.internet = std::make_unique<SimulatedInternet>();
+    // Real HTTP, with a reachability probe the test sets.
+    platform.internet = std::make_unique<SimulatedInternet>(std::make_unique<CurlInternet>(config));
+    platform.profileFile = std::make_unique<IniProfileFile>();
     platform.tempDirectory = std::make_unique<SimulatedTempDirectory>(tempDir);
     platform.autostart = std::make_unique<SimulatedAutostart>();
     platform.singleInstance = std::make_unique<SimulatedSingleInstance>();

@@ -20,6 +20,7 @@ Configuration Configuration::Defaults() {
     config.defaultServer = TAMSOR_DEFAULT_SERVER_DEFAULT;
     config.dialer = "networkmanager";
     config.adapters = "kernel";
+    config.messageBoxes = "window";
     return config;
 }
 
@@ -32,6 +33,7 @@ Configuration Configuration::FromEnvironment() {
     Override(config.caFile, "TAMSOR_CA_FILE");
     Override(config.dialer, "TAMSOR_DIALER");
     Override(config.adapters, "TAMSOR_ADAPTERS");
+    Override(config.messageBoxes, "TAMSOR_MESSAGE_BOXES");
     return config;
 }
 

@@ -13,6 +13,7 @@ struct Configuration {
     std::string caFile;           // TAMSOR_CA_FILE: an extra CA for HTTPS, empty for none
     std::string dialer;           // TAMSOR_DIALER: "networkmanager" (default) or "simulated"
     std::string adapters;         // TAMSOR_ADAPTERS: "kernel" (default) or "simulated"
+    std::string messageBoxes;     // TAMSOR_MESSAGE_BOXES: "window" (default) or "stderr"
 
     static Configuration Defaults();
     static Configuration FromEnvironment();

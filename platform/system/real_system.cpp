@@ -27,6 +27,11 @@ void QtMessageBoxes::Show(const std::string& title, const std::string& text, Mes
     });
 }
 
+void StderrMessageBoxes::Show(const std::string& title, const std::string& text, MessageIcon) {
+    std::fprintf(stderr, "%s %s\n", title.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
 void RealProcessControl::End(int code) {
     std::fflush(nullptr);
     // Workers still running end with the process; nothing waits for them.

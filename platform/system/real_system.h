@@ -20,6 +20,13 @@ public:
     void Show(const std::string& title, const std::string& text, MessageIcon icon) override;
 };
 
+// Messages written to standard error instead of a window, for running without a
+// display (TAMSOR_MESSAGE_BOXES=stderr).
+class StderrMessageBoxes : public MessageBoxes {
+public:
+    void Show(const std::string& title, const std::string& text, MessageIcon icon) override;
+};
+
 class RealProcessControl : public ProcessControl {
 public:
     [[noreturn]] void End(int code) override;

@@ -1,0 +1,97 @@
+#pragma once
+#include <functional>
+
+#include "app/option_box.h"
+#include "app/process.h"
+#include "platform/toolkit/edit_box.h"
+#include "platform/toolkit/image_button.h"
+#include "platform/toolkit/picture_box.h"
+#include "platform/toolkit/report_list.h"
+#include "platform/toolkit/timer.h"
+#include "platform/toolkit/transparent_label.h"
+#include "platform/toolkit/window.h"
+
+namespace tamsor::app {
+
+// The working window. This class lays out its controls and owns the frame's
+// handlers (opening, minimise, exit and logout); the line list, the protocol
+// marks, the connect buttons and the options are served by their own modules,
+// which the window wires to its controls.
+class MainWindow : public toolkit::Window {
+    Q_OBJECT
+public:
+    static constexpr QSize kSize{929, 604};
+
+    struct Hooks {
+        // Shows the confirm window with the question in confirmPrompt.
+        std::function<void()> requestConfirm;
+        // Puts the notification-area icon on this window.
+        std::function<void()> installTrayIcon;
+    };
+
+    MainWindow(Process& process, Hooks hooks);
+    ~MainWindow() override;
+
+    toolkit::TransparentLabel* 透明标签_窗口标题;
+    toolkit::TransparentLabel* 透明标签_最小化;
+    toolkit::TransparentLabel* 透明标签_关闭;
+    toolkit::TransparentLabel* 透明标签_帐号;
+    toolkit::TransparentLabel* 透明标签_到期时间_内容;
+    toolkit::TransparentLabel* 透明标签_注销;
+    toolkit::TransparentLabel* 透明标签_动态线路;
+    toolkit::PictureBox* 图片框_动态线路;
+    toolkit::TransparentLabel* 透明标签_静态线路;
+    toolkit::PictureBox* 图片框_静态线路;
+    toolkit::TransparentLabel* 透明标签_省份已选;
+    toolkit::TransparentLabel* 透明标签_省份下拉按钮;
+    toolkit::EditBox* 编辑框_搜索;
+    toolkit::TransparentLabel* 透明标签_搜索;
+    toolkit::TransparentLabel* 透明标签_省份;
+    toolkit::TransparentLabel* 透明标签_城市;
+    toolkit::TransparentLabel* 透明标签_运营商;
+    toolkit::TransparentLabel* 透明标签_状态;
+    toolkit::ReportList* 超级列表框_节点列表;
+    toolkit::TransparentLabel* 透明标签_已选线路;
+    toolkit::TransparentLabel* 透明标签_当前IP;
+    toolkit::TransparentLabel* 透明标签_归属地;
+    toolkit::ImageButton* 超级按钮_连接;
+    toolkit::ImageButton* 超级按钮_切换IP;
+    toolkit::TransparentLabel* 透明标签_当前线路;
+    toolkit::TransparentLabel* 透明标签_连接状态;
+    toolkit::PictureBox* 图片框_PPTP;
+    toolkit::TransparentLabel* 透明标签_PPTP;
+    toolkit::PictureBox* 图片框_L2TP;
+    toolkit::TransparentLabel* 透明标签_L2TP;
+    toolkit::PictureBox* 图片框_SSTP;
+    toolkit::TransparentLabel* 透明标签_SSTP;
+    OptionBox scheduledReconnectBox;  // 图片框_定时重连, 透明标签_是否定时重连
+    toolkit::EditBox* 编辑框_定时重连秒数;
+    toolkit::TransparentLabel* 透明标签_定时重连错误提示;
+    OptionBox autoReconnectBox;  // 图片框_掉线自动重连, 透明标签_掉线自动重连
+    OptionBox killSwitchBox;  // 图片框_异常掉线禁止网卡, 透明标签_异常掉线禁止网卡
+    toolkit::TransparentLabel* 透明标签_恢复网卡;
+    OptionBox minimiseAfterConnectBox;  // 图片框_连接成功最小化, 透明标签_连接成功后自动最小化
+    OptionBox startWithSystemBox;  // 图片框_开机启动, 透明标签_电脑开机自动开启软件
+    // Created after the list so that it draws over it when opened.
+    toolkit::ReportList* 超级列表框_省份;
+    toolkit::Timer* 时钟_掉线自动重连;
+    toolkit::Timer* 时钟_定时重连;
+    toolkit::Timer* 时钟_异常掉线禁用网卡;
+
+protected:
+    void OnCreate() override;
+
+private:
+    struct Parts;
+
+    void StyleControls();
+    void RequestConfirm(const char* prompt);
+    void OnStartWithSystemPressed();
+    void RegisterStartWithSystem();
+
+    Process& process_;
+    Hooks hooks_;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace tamsor::app

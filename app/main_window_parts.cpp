@@ -1,0 +1,61 @@
+#include "app/main_window_parts.h"
+
+#include "service/service_client.h"
+
+namespace tamsor::app {
+
+namespace {
+
+service::ServiceClient ClientOf(Process& process) {
+    return service::ServiceClient(*process.platform.internet, *process.platform.osVersion,
+                                  process.platform.config);
+}
+
+toolkit::ImageButton::Pictures ButtonPictures(const std::string& name, QSize size) {
+    return {toolkit::LoadPicture(name + "_normal", size),
+            toolkit::LoadPicture(name + "_hot", size),
+            toolkit::LoadPicture(name + "_disabled", size),
+            {}};
+}
+
+}  // namespace
+
+MainWindow::Parts::Parts(MainWindow& window, Process& process)
+    : protocol(process.windowValues, [&process] { return SettingsOf(process); },
+               {window.图片框_PPTP, window.图片框_L2TP, window.图片框_SSTP,
+                toolkit::LoadPicture("radio_selected", {15, 15}),
+                toolkit::LoadPicture("radio_unselected", {15, 15})}),
+      connectFaces{ButtonPictures("button_disconnect", {140, 34}),
+                   ButtonPictures("button_connect", {140, 34})},
+      lineView({window.超级列表框_节点列表, window.超级列表框_省份, window.透明标签_省份已选,
+                window.透明标签_省份下拉按钮, window.编辑框_搜索, window.透明标签_搜索,
+                window.透明标签_动态线路, window.图片框_动态线路, window.透明标签_静态线路,
+                window.图片框_静态线路, window.透明标签_当前线路, window.透明标签_已选线路,
+                window.透明标签_连接状态},
+               {process.catalogues, process.windowValues, process.workers,
+                [&process] { return SettingsOf(process); },
+                [&process](lines::LineKind kind) {
+                    service::ServiceClient client = ClientOf(process);
+                    return kind == lines::LineKind::Dynamic ? client.FetchDynamicLines()
+                                                            : client.FetchStaticLines();
+                },
+                [&process](const std::string& ip) {
+                    return ClientOf(process).BindStaticIp(process.signIn.Get().account, ip);
+                },
+                [this](const std::string& text) { protocol.SetProtocol(text); },
+                toolkit::LoadPicture("radio_selected", {15, 15}),
+                toolkit::LoadPicture("radio_unselected", {15, 15})}) {
+    for (auto [mark, label, text] :
+         {std::tuple{window.图片框_PPTP, window.透明标签_PPTP, "PPTP"},
+          std::tuple{window.图片框_L2TP, window.透明标签_L2TP, "L2TP"},
+          std::tuple{window.图片框_SSTP, window.透明标签_SSTP, "SSTP"}}) {
+        const std::string protocolText = text;
+        QObject::connect(mark, &toolkit::PictureBox::pressed, &window,
+                         [this, protocolText] { protocol.SetProtocol(protocolText); });
+        QObject::connect(label, &toolkit::TransparentLabel::pressed, &window,
+                         [this, protocolText] { protocol.SetProtocol(protocolText); });
+    }
+    window.超级按钮_切换IP->SetPictures(ButtonPictures("button_switch_ip", {140, 34}));
+}
+
+}  // namespace tamsor::app

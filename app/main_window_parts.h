@@ -1,0 +1,20 @@
+#pragma once
+// The modules that serve the main window's controls, wired to them.
+#include "app/login_settings.h"
+#include "app/main_window.h"
+#include "lines/line_list_view.h"
+#include "platform/toolkit/pictures.h"
+#include "vpn/connect_button.h"
+#include "vpn/protocol_choice.h"
+
+namespace tamsor::app {
+
+struct MainWindow::Parts {
+    Parts(MainWindow& window, Process& process);
+
+    vpn::ProtocolChoice protocol;
+    vpn::ConnectButtonFaces connectFaces;
+    lines::LineListView lineView;
+};
+
+}  // namespace tamsor::app

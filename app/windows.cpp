@@ -1,0 +1,47 @@
+#include "app/windows.h"
+
+#include "app/catalogue_jobs.h"
+#include "app/end_program.h"
+#include "vpn/connections.h"
+
+namespace tamsor::app {
+
+Windows::Windows(Process& processValues)
+    : process(processValues),
+      login(process, {[this] {
+                          main.Load();
+                          main.SetVisible(true);
+                      },
+                      [this] { StartSilentDownloads(process); }}),
+      main(process, {[this] {
+                         confirm.Load();
+                         confirm.SetVisible(true);
+                         confirm.ShowPrompt();
+                     },
+                     [this] { tray.Install(main); }}),
+      confirm(process, {[this] {
+                            login.SetVisible(true);
+                            confirm.SetVisible(false);
+                            main.SetVisible(false);
+                        },
+                        [this] {
+                            vpn::HangUp(*process.platform.remoteAccess, process.dialer, "");
+                            EndProgram(process);
+                        },
+                        [this] { main.SetVisible(true); }}) {}
+
+Windows::~Windows() {
+    // Workers may still be writing to these windows' controls.
+    process.workers.StopAll();
+    process.workers.WaitAll(std::chrono::seconds(30));
+    tray.Remove();
+}
+
+void Windows::Start() {
+    process.hotkeys =
+        std::make_unique<HotkeyTable>(process.platform.keyStates.get(), process.workers);
+    process.releaseRoutine = [this] { tray.Remove(); };
+    login.Load();
+}
+
+}  // namespace tamsor::app

@@ -1,0 +1,101 @@
+#pragma once
+// A fresh program per test: the simulated platform with real HTTP against the
+// stand-in service on loopback, a private temporary directory (where the settings
+// file lives) and the real windows offscreen.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+#include "app/windows.h"
+#include "platform/internet/simulated_internet.h"
+#include "platform/remote_access/simulated_remote_access.h"
+#include "platform/system/ini_profile_file.h"
+#include "platform/system/simulated_system.h"
+#include "service/settings.h"
+#include "tests/support/wait.h"
+#include "tools/standin-service/standin_service.h"
+
+namespace tamsor::app {
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tempDir_.isValid());
+        std::string error;
+        ASSERT_TRUE(standin.Start(&error)) << error;
+        platform::Configuration config = platform::Configuration::Defaults();
+        config.primaryBaseUrl = standin.HttpsBaseUrl();
+        config.fallbackBaseUrl = standin.HttpBaseUrl();
+        config.onlineProbeUrl = standin.HttpBaseUrl() + "/probe";
+        config.caFile = standin.CaFile();
+        config.defaultServer = "default.lines.tamsor.example";
+        process = std::make_unique<Process>(platform::MakeSimulatedPlatform(config, TempDir()));
+        windows = std::make_unique<Windows>(*process);
+    }
+
+    void TearDown() override {
+        windows.reset();
+        process.reset();
+        standin.Stop();
+    }
+
+    std::string TempDir() const { return tempDir_.path().toStdString(); }
+    std::string SettingsFile() const { return TempDir() + "/Tamsor.INI"; }
+
+    // The settings file as another program would see it.
+    std::string ReadSetting(service::SettingKey key) {
+        platform::IniProfileFile file;
+        return file.Read(SettingsFile(), std::string(key.section), std::string(key.key));
+    }
+    void WriteSetting(service::SettingKey key, const std::string& value) {
+        platform::IniProfileFile file;
+        ASSERT_TRUE(
+            file.Write(SettingsFile(), std::string(key.section), std::string(key.key), value));
+    }
+
+    platform::SimulatedInternet& internet() {
+        return dynamic_cast<platform::SimulatedInternet&>(*process->platform.internet);
+    }
+    platform::SimulatedRemoteAccess& remoteAccess() {
+        return dynamic_cast<platform::SimulatedRemoteAccess&>(*process->platform.remoteAccess);
+    }
+    platform::SimulatedMessageBoxes& messageBoxes() {
+        return dynamic_cast<platform::SimulatedMessageBoxes&>(*process->platform.messageBoxes);
+    }
+    platform::SimulatedProcessControl& processControl() {
+        return dynamic_cast<platform::SimulatedProcessControl&>(*process->platform.processControl);
+    }
+    platform::SimulatedSecretStore& secrets() {
+        return dynamic_cast<platform::SimulatedSecretStore&>(*process->platform.secretStore);
+    }
+    platform::SimulatedKeyStates& keys() {
+        return dynamic_cast<platform::SimulatedKeyStates&>(*process->platform.keyStates);
+    }
+    platform::SimulatedSingleInstance& singleInstance() {
+        return dynamic_cast<platform::SimulatedSingleInstance&>(*process->platform.singleInstance);
+    }
+
+    // How many sign-in requests reached the service.
+    size_t SignInRequests() const {
+        size_t count = 0;
+        for (const auto& request : standin.Requests()) {
+            count += request.target.rfind("/userinfo/", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    }
+
+    static bool WaitUntil(const std::function<bool()>& condition) {
+        return tamsor::testing::WaitUntil(condition);
+    }
+
+    standin::StandinService standin;
+    std::unique_ptr<Process> process;
+    std::unique_ptr<Windows> windows;
+
+private:
+    QTemporaryDir tempDir_;
+};
+
+}  // namespace tamsor::app

@@ -1,0 +1,111 @@
+// The Enter trigger: once per press, exact modifiers, system-wide key states.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "app/hotkey_table.h"
+#include "platform/system/simulated_system.h"
+#include "tests/support/wait.h"
+
+namespace tamsor::app {
+namespace {
+
+namespace vk = platform::vk;
+
+// One poll's worth of key changes: keys pressed and released before the poll.
+struct PollStep {
+    std::vector<int> press;
+    std::vector<int> release;
+};
+
+struct TriggerCase {
+    std::string name;
+    int modifiers;  // of the registered trigger
+    std::vector<PollStep> steps;
+    int expectedFirings;
+};
+
+class HotkeyTableTest : public ::testing::TestWithParam<TriggerCase> {};
+
+TEST_P(HotkeyTableTest, FiresOncePerPressWithExactModifiers) {
+    const TriggerCase& c = GetParam();
+    platform::SimulatedKeyStates keys;
+    toolkit::Workers workers;
+    HotkeyTable table(&keys, workers);
+    std::atomic<int> firings{0};
+    table.Register(vk::kReturn, c.modifiers, [&firings] { ++firings; });
+    EXPECT_TRUE(table.Polling());
+    for (const PollStep& step : c.steps) {
+        for (int key : step.press) {
+            keys.Press(key);
+        }
+        for (int key : step.release) {
+            keys.Release(key);
+        }
+        table.Poll();
+    }
+    ASSERT_TRUE(workers.WaitAll(std::chrono::seconds(20)));
+    EXPECT_EQ(firings.load(), c.expectedFirings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, HotkeyTableTest,
+    ::testing::Values(
+        TriggerCase{"EnterAlone", 0, {{{vk::kReturn}, {}}, {{}, {vk::kReturn}}}, 1},
+        TriggerCase{"EnterHeldDown", 0, {{{vk::kReturn}, {}}, {}, {}, {}, {{}, {vk::kReturn}}}, 1},
+        TriggerCase{
+            "TwoPresses", 0, {{{vk::kReturn}, {}}, {{}, {vk::kReturn}}, {{vk::kReturn}, {}}}, 2},
+        TriggerCase{"CtrlEnter", 0, {{{vk::kControl, vk::kReturn}, {}}}, 0},
+        TriggerCase{"CtrlReleasedWhileEnterStaysDown",
+                    0,
+                    {{{vk::kControl, vk::kReturn}, {}}, {{}, {vk::kControl}}, {}},
+                    0},
+        TriggerCase{"NextPlainPressAfterSpentOne",
+                    0,
+                    {{{vk::kControl, vk::kReturn}, {}},
+                     {{}, {vk::kControl, vk::kReturn}},
+                     {{vk::kReturn}, {}}},
+                    1},
+        TriggerCase{"ShiftAltWindowsEach",
+                    0,
+                    {{{vk::kShift, vk::kReturn}, {}},
+                     {{}, {vk::kShift, vk::kReturn}},
+                     {{vk::kMenu, vk::kReturn}, {}},
+                     {{}, {vk::kMenu, vk::kReturn}},
+                     {{vk::kLeftWindows, vk::kReturn}, {}}},
+                    0},
+        TriggerCase{"CtrlShiftTriggerNeedsBoth",
+                    kModCtrl + kModShift,
+                    {{{vk::kControl, vk::kReturn}, {}},
+                     {{}, {vk::kReturn}},
+                     {{vk::kShift, vk::kReturn}, {}}},
+                    1},
+        TriggerCase{"OtherKeysDoNotMatter", 0, {{{'A', vk::kReturn}, {}}}, 1}),
+    [](const ::testing::TestParamInfo<TriggerCase>& info) { return info.param.name; });
+
+TEST(HotkeyTableWithoutKeys, SaysOnceThatTheTriggerIsOffAndDoesNotPoll) {
+    toolkit::Workers workers;
+    HotkeyTable table(nullptr, workers);
+    ::testing::internal::CaptureStderr();
+    table.Register(vk::kReturn, 0, [] {});
+    table.Register(vk::kReturn, kModCtrl, [] {});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(table.Polling());
+    EXPECT_NE(said.find("Enter key trigger is off"), std::string::npos);
+    EXPECT_EQ(said.find("Enter key trigger is off"), said.rfind("Enter key trigger is off"));
+}
+
+TEST(HotkeyTablePolling, TheTimerPollsEveryTenMilliseconds) {
+    platform::SimulatedKeyStates keys;
+    toolkit::Workers workers;
+    HotkeyTable table(&keys, workers);
+    std::atomic<int> firings{0};
+    table.Register(vk::kReturn, 0, [&firings] { ++firings; });
+    keys.Press(vk::kReturn);
+    EXPECT_TRUE(tamsor::testing::WaitUntil([&] { return firings.load() == 1; }));
+}
+
+}  // namespace
+}  // namespace tamsor::app

@@ -1,0 +1,112 @@
+// Start-up through the sign-in window's creation, the single-instance guard and
+// the ways out of the sign-in window.
+#include <gtest/gtest.h>
+
+#include "app/end_program.h"
+#include "app/login_texts.h"
+#include "tests/app/app_fixture.h"
+
+namespace tamsor::app {
+namespace {
+
+using StartUpTest = AppFixture;
+
+size_t CatalogueRequests(const standin::StandinService& standin) {
+    size_t count = 0;
+    for (const auto& request : standin.Requests()) {
+        count += request.target == "/serverlistpc_tamsor/" || request.target == "/getstaticiplist";
+    }
+    return count;
+}
+
+TEST_F(StartUpTest, CreationRunsTheStartUpSequence) {
+    // A tunnel left over from an earlier run, of another name.
+    remoteAccess().AddConnection({0, "earlier", "VPN", "WAN Miniport (PPTP)"});
+    windows->Start();
+
+    EXPECT_TRUE(windows->login.IsVisible());
+    EXPECT_EQ(windows->login.Caption(), "Tamsor");
+    EXPECT_EQ(windows->login.size(), LoginWindow::kSize);
+    EXPECT_TRUE(process->hotkeys->Polling());
+    EXPECT_EQ(remoteAccess().HangUps().size(), 1u);
+    EXPECT_EQ(process->settingsPath, TempDir() + "/Tamsor.INI");
+    EXPECT_EQ(internet().ProbeCount(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return CatalogueRequests(standin) == 2; }));
+    EXPECT_TRUE(messageBoxes().All().empty());
+    EXPECT_FALSE(processControl().Ended());
+    // The restore found nothing: both boxes empty and unticked.
+    EXPECT_EQ(windows->login.编辑框_帐号->Text(), "");
+    EXPECT_EQ(windows->login.rememberBox.Tag(), "no");
+    EXPECT_EQ(windows->login.autoLoginBox.Tag(), "no");
+    EXPECT_EQ(windows->login.编辑框_密码->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(StartUpTest, OfflineAtStartDownloadsNothingAndProbesOnce) {
+    internet().SetOnline(false);
+    windows->Start();
+    ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(20)));
+    EXPECT_EQ(CatalogueRequests(standin), 0u);
+    EXPECT_EQ(internet().ProbeCount(), 1);
+    EXPECT_TRUE(windows->login.IsVisible());
+}
+
+TEST_F(StartUpTest, SecondCopyShowsTheMessageAndEndsBeforeAnythingElse) {
+    singleInstance().HoldElsewhere(login_texts::kGuardName);
+    remoteAccess().AddConnection({0, "Tamsor", "vpn", ""});
+    windows->Start();
+
+    ASSERT_EQ(messageBoxes().All().size(), 1u);
+    EXPECT_EQ(messageBoxes().All()[0].title, "友情提醒:");
+    EXPECT_EQ(messageBoxes().All()[0].text, login_texts::kAlreadyRunning);
+    EXPECT_EQ(messageBoxes().All()[0].icon, platform::MessageIcon::Error);
+    EXPECT_TRUE(processControl().Ended());
+    EXPECT_EQ(processControl().ExitCode(), 0);
+    // The rest of the start-up did not run: the running copy's tunnel is left alone.
+    EXPECT_TRUE(remoteAccess().HangUps().empty());
+    EXPECT_FALSE(process->hotkeys->Polling());
+    EXPECT_EQ(internet().ProbeCount(), 0);
+}
+
+TEST_F(StartUpTest, CloseControlEndsWithoutHangingUp) {
+    windows->Start();
+    remoteAccess().AddConnection({0, "Tamsor", "vpn", ""});
+    int released = 0;
+    process->releaseRoutine = [&released] { ++released; };
+    windows->login.透明标签_关闭->pressed();
+    EXPECT_TRUE(processControl().Ended());
+    EXPECT_EQ(processControl().ExitCode(), 0);
+    EXPECT_EQ(released, 1);
+    EXPECT_TRUE(remoteAccess().HangUps().empty());
+    EndProgram(*process);
+    EXPECT_EQ(released, 1);
+}
+
+TEST_F(StartUpTest, CloseDuringASignInShowsNoResultOfIt) {
+    windows->Start();
+    standin.SetDelay(std::chrono::milliseconds(1500));
+    windows->login.编辑框_帐号->SetText("test");
+    windows->login.编辑框_密码->SetText("test123");
+    windows->login.超级按钮_登录->click();
+    ASSERT_TRUE(WaitUntil([&] { return SignInRequests() == 1; }));
+    windows->login.透明标签_关闭->pressed();
+    EXPECT_TRUE(processControl().Ended());
+    // The reply still comes; nothing of it is shown.
+    ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(20)));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(windows->main.IsLoaded());
+    EXPECT_TRUE(windows->login.IsVisible());
+    EXPECT_EQ(windows->login.透明标签_登录状态->Text(), "");
+}
+
+TEST_F(StartUpTest, EnterAnywhereStartsASignIn) {
+    windows->Start();
+    windows->login.编辑框_帐号->SetText("test");
+    windows->login.编辑框_密码->SetText("test123");
+    keys().Press(platform::vk::kReturn);
+    ASSERT_TRUE(WaitUntil([&] { return windows->main.IsLoaded(); }));
+    keys().Release(platform::vk::kReturn);
+    EXPECT_EQ(SignInRequests(), 1u);
+}
+
+}  // namespace
+}  // namespace tamsor::app

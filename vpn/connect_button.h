@@ -1,0 +1,20 @@
+#pragma once
+// The face of the connect button follows the live connection state.
+#include "platform/remote_access/remote_access.h"
+#include "platform/toolkit/image_button.h"
+
+namespace tamsor::vpn {
+
+inline constexpr const char* kConnectTag = "连接";
+inline constexpr const char* kDisconnectTag = "断开";
+
+struct ConnectButtonFaces {
+    toolkit::ImageButton::Pictures connected;     // the tunnel is up: a click hangs up
+    toolkit::ImageButton::Pictures notConnected;  // nothing is up: a click dials
+};
+
+// Sets the button's tag and pictures from IsVpnConnected.
+void RefreshConnectButton(platform::RemoteAccess& remoteAccess, toolkit::ImageButton& button,
+                          const ConnectButtonFaces& faces);
+
+}  // namespace tamsor::vpn
