@@ -1,5 +1,7 @@
 #include "platform/system/simulated_system.h"
 
+#include <filesystem>
+
 namespace tamsor::platform {
 
 bool SimulatedAutostart::Register(const std::string& name, const std::string& executablePath) {
@@ -86,6 +88,14 @@ void SimulatedMessageBoxes::Show(const std::string& title, const std::string& te
 std::vector<SimulatedMessageBoxes::Shown> SimulatedMessageBoxes::All() {
     std::lock_guard lock(mutex_);
     return shown_;
+}
+
+SimulatedProcessControl::SimulatedProcessControl(std::string executablePath)
+    : executablePath_(std::move(executablePath)) {
+    if (executablePath_.empty()) {
+        std::error_code error;
+        executablePath_ = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    }
 }
 
 void SimulatedProcessControl::End(int code) {

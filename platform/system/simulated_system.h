@@ -95,8 +95,8 @@ private:
 
 class SimulatedProcessControl : public ProcessControl {
 public:
-    explicit SimulatedProcessControl(std::string executablePath = "/opt/tamsor/tamsor")
-        : executablePath_(std::move(executablePath)) {}
+    // The executable path defaults to the running test program's own.
+    explicit SimulatedProcessControl(std::string executablePath = {});
     void End(int code) override;
     std::string ExecutablePath() override { return executablePath_; }
     bool Ended() const;
