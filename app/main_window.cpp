@@ -94,10 +94,10 @@ MainWindow::~MainWindow() = default;
 void MainWindow::StyleControls() {
     SetBackground(toolkit::LoadPicture("main_background", kSize));
     透明标签_窗口标题->setStyleSheet(
-        QStringLiteral("color: #FFFFFF; font-size: 14px; font-weight: bold;"));
-    for (TransparentLabel* label : {透明标签_帐号, 透明标签_到期时间_内容}) {
-        label->setStyleSheet(QStringLiteral("color: #1B2B3C; font-size: 13px;"));
-    }
+        QStringLiteral("color: #0B3A66; font-size: 14px; font-weight: bold;"));
+    透明标签_帐号->setStyleSheet(QStringLiteral("color: #1B2B3C; font-size: 13px;"));
+    // The expiry time has to fit 116 pixels.
+    透明标签_到期时间_内容->setStyleSheet(QStringLiteral("color: #1B2B3C; font-size: 11px;"));
     透明标签_帐号->setAlignment(Qt::AlignCenter);
     透明标签_到期时间_内容->setAlignment(Qt::AlignCenter);
     for (TransparentLabel* heading :
@@ -111,7 +111,7 @@ void MainWindow::StyleControls() {
         value->setStyleSheet(QStringLiteral("color: #0B3A66; font-size: 14px;"));
     }
     for (TransparentLabel* status : {透明标签_当前线路, 透明标签_连接状态}) {
-        status->setStyleSheet(QStringLiteral("color: #FFFFFF; font-size: 12px;"));
+        status->setStyleSheet(QStringLiteral("color: #3C4B5C; font-size: 12px;"));
     }
     透明标签_定时重连错误提示->setStyleSheet(QStringLiteral("color: #C0392B; font-size: 11px;"));
     const QString editStyle = QStringLiteral(
