@@ -10,10 +10,12 @@ namespace {
 
 // Walks the list under its lock and keeps the rows of the lines that are not
 // abandoned and that `listed` accepts; `listed` sees each group once, before its
-// lines, and answers for all of them.
+// lines, and answers for all of them. Room is made for `expectedRows` at once.
 template <class GroupTest>
-std::vector<LineRow> CollectRows(LineList& list, std::string_view mode, GroupTest listed) {
+std::vector<LineRow> CollectRows(LineList& list, std::string_view mode, size_t expectedRows,
+                                 GroupTest listed) {
     std::vector<LineRow> rows;
+    rows.reserve(expectedRows);
     WalkGroups(list, [&](const LineGroup& group) {
         const auto lineListed = listed(group);
         for (const LineRecord& line : group.lines) {
@@ -57,14 +59,18 @@ LineList& ListForFilter(Catalogues& catalogues, std::string_view mode) {
 }
 
 std::vector<LineRow> CollectAllLineRows(LineList& list, std::string_view mode) {
-    return CollectRows(list, mode,
+    // Room for every line spares the large array its regrowths; a merge between
+    // the count and the walk only puts the count a little off.
+    size_t lineCount = 0;
+    WalkGroups(list, [&lineCount](const LineGroup& group) { lineCount += group.lines.size(); });
+    return CollectRows(list, mode, lineCount,
                        [](const LineGroup&) { return [](const LineRecord&) { return true; }; });
 }
 
 std::vector<LineRow> CollectFilteredLineRows(LineList& list, std::string_view mode,
                                              std::string_view filter) {
     const std::vector<std::string> keywords = SplitKeywords(filter);
-    return CollectRows(list, mode, [&keywords](const LineGroup& group) {
+    return CollectRows(list, mode, 0, [&keywords](const LineGroup& group) {
         const bool groupMatches = ContainsAnyKeyword(group.province, keywords);
         return [&keywords, groupMatches](const LineRecord& line) {
             return groupMatches || ContainsAnyKeyword(line.city, keywords);
