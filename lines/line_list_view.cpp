@@ -176,6 +176,8 @@ void LineListView::ToggleProvinceList() {
     }
     controls_.provinceList->SetVisible(true);
     controls_.provinceList->SetHeight(kOpenProvinceListHeight);
+    // Opened, it hangs over the top of the line list and must be drawn above it.
+    controls_.provinceList->raise();
 }
 
 void LineListView::PickProvince() {

@@ -88,6 +88,13 @@ TEST_F(LineViewTest, AnEmptyModeMeansDynamicAndAnUnknownOneFillsNothing) {
     EXPECT_EQ(图片框_动态线路->PictureKey(), dynamicPicture);
     EXPECT_EQ(超级列表框_节点列表->RowCount(), 10);  // left as it was
     EXPECT_EQ(透明标签_当前线路->Text(), kLinesFetchedText);
+
+    // A filter reads the static catalogue and lists its lines as empty rows.
+    Search("");
+    ASSERT_EQ(超级列表框_节点列表->RowCount(), 3);
+    for (int c = 0; c < kLineColumnCount; ++c) {
+        EXPECT_EQ(ColumnTexts(超级列表框_节点列表, c), std::vector<std::string>(3)) << c;
+    }
 }
 
 TEST_F(LineViewTest, FillListsLiveLinesInCatalogueOrderWithTheirCells) {
@@ -187,6 +194,8 @@ TEST_F(LineViewTest, EitherProvinceLabelOpensAndClosesTheDropDown) {
     Press(透明标签_省份已选);
     EXPECT_TRUE(超级列表框_省份->IsVisible());
     EXPECT_EQ(超级列表框_省份->height(), 120);
+    // Where it hangs over the line list it is the drop-down that shows and takes clicks.
+    EXPECT_TRUE(超级列表框_省份->isAncestorOf(window.childAt(560, 130)));
     Press(透明标签_省份下拉按钮);
     EXPECT_FALSE(超级列表框_省份->IsVisible());
     Press(透明标签_省份下拉按钮);
