@@ -132,6 +132,7 @@ void LineListView::RefreshLineLists() {
             // the rows are taken first, so even a quick update cannot slip in.
             // What the update brings shows at the next fill or filter.
             LineList& list = services_.catalogues.For(kind);
+            ClearForRefill();
             std::vector<LineRow> lineRows = CollectAllLineRows(list, mode);
             std::vector<LineRow> provinceRows = CollectProvinceRows(list);
             StartUpdate(kind);
@@ -149,7 +150,17 @@ void LineListView::FilterLineList(const std::string& filter) {
     }
     const std::string& mode = services_.values.lineMode;
     LineList& list = ListForFilter(services_.catalogues, mode);
+    // The old rows go first, as in a refill (ClearForRefill).
+    controls_.lineList->DeleteAllRows();
     controls_.lineList->ReplaceRows(CollectFilteredLineRows(list, mode, filter));
+}
+
+void LineListView::ClearForRefill() {
+    // The old rows go before the new ones are made, so the new ones reuse their
+    // memory: a large list otherwise doubles its peak and hands memory back to
+    // the system only to fault it in again. Nothing is drawn in between.
+    controls_.lineList->DeleteAllRows();
+    controls_.provinceList->DeleteAllRows();
 }
 
 void LineListView::StartDelayedRefill(int ms) {

@@ -88,6 +88,7 @@ private:
     void ToggleProvinceList();
     void PickProvince();
     void Search();
+    void ClearForRefill();
     void StartUpdate(LineKind kind);
     void Remember(toolkit::WorkerHandle worker);
     void ShowChosenLine(const std::string& lineName, const std::string& server);

@@ -10,12 +10,15 @@ namespace {
 
 // Walks the list under its lock and keeps the rows of the lines that are not
 // abandoned and that `listed` accepts; `listed` sees each group once, before its
-// lines, and answers for all of them. Room is made for `expectedRows` at once.
+// lines, and answers for all of them.
 template <class GroupTest>
-std::vector<LineRow> CollectRows(LineList& list, std::string_view mode, size_t expectedRows,
-                                 GroupTest listed) {
+std::vector<LineRow> CollectRows(LineList& list, std::string_view mode, GroupTest listed) {
+    // Room for every line at once spares a large array its regrowths. A merge
+    // between the count and the walk only puts the count a little off.
+    size_t lineCount = 0;
+    WalkGroups(list, [&lineCount](const LineGroup& group) { lineCount += group.lines.size(); });
     std::vector<LineRow> rows;
-    rows.reserve(expectedRows);
+    rows.reserve(lineCount);
     WalkGroups(list, [&](const LineGroup& group) {
         const auto lineListed = listed(group);
         for (const LineRecord& line : group.lines) {
@@ -24,6 +27,10 @@ std::vector<LineRow> CollectRows(LineList& list, std::string_view mode, size_t e
             }
         }
     });
+    // The view keeps the array: a narrow filter does not keep room for all.
+    if (rows.size() < rows.capacity() / 2) {
+        rows.shrink_to_fit();
+    }
     return rows;
 }
 
@@ -59,18 +66,14 @@ LineList& ListForFilter(Catalogues& catalogues, std::string_view mode) {
 }
 
 std::vector<LineRow> CollectAllLineRows(LineList& list, std::string_view mode) {
-    // Room for every line spares the large array its regrowths; a merge between
-    // the count and the walk only puts the count a little off.
-    size_t lineCount = 0;
-    WalkGroups(list, [&lineCount](const LineGroup& group) { lineCount += group.lines.size(); });
-    return CollectRows(list, mode, lineCount,
+    return CollectRows(list, mode,
                        [](const LineGroup&) { return [](const LineRecord&) { return true; }; });
 }
 
 std::vector<LineRow> CollectFilteredLineRows(LineList& list, std::string_view mode,
                                              std::string_view filter) {
     const std::vector<std::string> keywords = SplitKeywords(filter);
-    return CollectRows(list, mode, 0, [&keywords](const LineGroup& group) {
+    return CollectRows(list, mode, [&keywords](const LineGroup& group) {
         const bool groupMatches = ContainsAnyKeyword(group.province, keywords);
         return [&keywords, groupMatches](const LineRecord& line) {
             return groupMatches || ContainsAnyKeyword(line.city, keywords);
