@@ -21,29 +21,36 @@ std::uint32_t NextStamp(LineList& list, std::uint32_t clockValue) {
 }
 
 // Merges the lines of `incoming` into `target`, the last line first. Lines are
-// found through an index of the target's domains (first occurrence wins, as a
-// walk from the front would find), kept up to date as lines are appended.
+// found through an index of domains (first occurrence wins, as a walk from the
+// front would find). A line new to the group is queued, and indexed at the place
+// it will take, so that a repeat of it further on updates it; the queue is
+// appended once the pass is over, so the index's views never see the target's
+// storage move.
 void MergeGroup(LineGroup& target, LineGroup& incoming, std::uint32_t stamp) {
-    // Room for every append, so the views held by the index stay valid.
-    target.lines.reserve(target.lines.size() + incoming.lines.size());
+    const size_t held = target.lines.size();
     std::unordered_map<std::string_view, size_t> positionOf;
-    positionOf.reserve(target.lines.size() + incoming.lines.size());
-    for (size_t i = 0; i < target.lines.size(); ++i) {
+    positionOf.reserve(held + incoming.lines.size());
+    for (size_t i = 0; i < held; ++i) {
         positionOf.try_emplace(target.lines[i].domain, i);
     }
+    std::vector<LineRecord*> queued;
     for (auto line = incoming.lines.rbegin(); line != incoming.lines.rend(); ++line) {
         auto found = positionOf.find(line->domain);
-        if (found != positionOf.end()) {
-            LineRecord& existing = target.lines[found->second];
-            existing.city = std::move(line->city);
-            existing.isp = std::move(line->isp);
-            existing.status = line->status;
-            existing.MergeStamp = stamp;
-        } else {
+        if (found == positionOf.end()) {
             line->MergeStamp = stamp;
-            target.lines.push_back(std::move(*line));
-            positionOf.try_emplace(target.lines.back().domain, target.lines.size() - 1);
+            positionOf.try_emplace(line->domain, held + queued.size());
+            queued.push_back(&*line);
+            continue;
         }
+        LineRecord& existing =
+            found->second < held ? target.lines[found->second] : *queued[found->second - held];
+        existing.city = std::move(line->city);
+        existing.isp = std::move(line->isp);
+        existing.status = line->status;
+        existing.MergeStamp = stamp;
+    }
+    for (LineRecord* line : queued) {
+        target.lines.push_back(std::move(*line));
     }
 }
 
