@@ -25,14 +25,28 @@ protected:
         ASSERT_TRUE(tempDir_.isValid());
         std::string error;
         ASSERT_TRUE(standin.Start(&error)) << error;
+        process = std::make_unique<Process>(platform::MakeSimulatedPlatform(Config(), TempDir()));
+        windows = std::make_unique<Windows>(*process);
+    }
+
+    platform::Configuration Config() const {
         platform::Configuration config = platform::Configuration::Defaults();
         config.primaryBaseUrl = standin.HttpsBaseUrl();
         config.fallbackBaseUrl = standin.HttpBaseUrl();
         config.onlineProbeUrl = standin.HttpBaseUrl() + "/probe";
         config.caFile = standin.CaFile();
         config.defaultServer = "default.lines.tamsor.example";
-        process = std::make_unique<Process>(platform::MakeSimulatedPlatform(config, TempDir()));
-        windows = std::make_unique<Windows>(*process);
+        return config;
+    }
+
+    // Types into the sign-in boxes and presses the login button; returns once
+    // the sign-in's worker (and whatever it started) has finished.
+    void SignIn(const std::string& account, const std::string& password) {
+        windows->login.编辑框_帐号->SetText(account);
+        windows->login.编辑框_密码->SetText(password);
+        windows->login.超级按钮_登录->click();
+        ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(30)));
+        QCoreApplication::processEvents();
     }
 
     void TearDown() override {

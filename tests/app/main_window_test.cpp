@@ -15,15 +15,8 @@ protected:
     void OpenMainWindow(const std::string& account = "test",
                         const std::string& password = "test123") {
         windows->Start();
-        SignInAgain(account, password);
+        SignIn(account, password);
         ASSERT_TRUE(windows->main.IsLoaded());
-    }
-    void SignInAgain(const std::string& account, const std::string& password) {
-        windows->login.编辑框_帐号->SetText(account);
-        windows->login.编辑框_密码->SetText(password);
-        windows->login.超级按钮_登录->click();
-        ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(30)));
-        QCoreApplication::processEvents();
     }
     MainWindow& main() { return windows->main; }
     qint64 Selected() { return toolkit::LoadPicture("radio_selected", {15, 15}).cacheKey(); }
@@ -156,7 +149,7 @@ TEST_F(MainWindowTest, LogoutKeepsTheTunnelAndTheLabelsOfTheFirstAccount) {
     EXPECT_TRUE(remoteAccess().HangUps().empty());
     EXPECT_FALSE(processControl().Ended());
 
-    SignInAgain("alice", "alice-pass");
+    SignIn("alice", "alice-pass");
     EXPECT_TRUE(main().IsVisible());
     EXPECT_EQ(main().透明标签_帐号->Text(), "test");
 }

@@ -17,15 +17,6 @@ namespace texts = login_texts;
 
 class SignInTest : public AppFixture {
 protected:
-    // Types into the boxes and presses the login button; returns once the
-    // sign-in's worker has finished.
-    void SignIn(const std::string& account, const std::string& password) {
-        windows->login.编辑框_帐号->SetText(account);
-        windows->login.编辑框_密码->SetText(password);
-        windows->login.超级按钮_登录->click();
-        ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(30)));
-        QCoreApplication::processEvents();
-    }
     std::string Status() { return windows->login.透明标签_登录状态->Text(); }
     std::string FileBytes() {
         std::ifstream file(SettingsFile(), std::ios::binary);
@@ -42,12 +33,7 @@ protected:
         auto store = std::move(process->platform.secretStore);
         windows.reset();
         process.reset();
-        platform::Configuration config = platform::Configuration::Defaults();
-        config.primaryBaseUrl = standin.HttpsBaseUrl();
-        config.fallbackBaseUrl = standin.HttpBaseUrl();
-        config.onlineProbeUrl = standin.HttpBaseUrl() + "/probe";
-        config.caFile = standin.CaFile();
-        process = std::make_unique<Process>(platform::MakeSimulatedPlatform(config, TempDir()));
+        process = std::make_unique<Process>(platform::MakeSimulatedPlatform(Config(), TempDir()));
         process->platform.secretStore = std::move(store);
         windows = std::make_unique<Windows>(*process);
         windows->Start();
