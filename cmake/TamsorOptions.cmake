@@ -47,6 +47,7 @@ function(tamsor_test name folder)
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES LABELS "${ARG_LABEL}"
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAMSOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                TIMEOUT 300)

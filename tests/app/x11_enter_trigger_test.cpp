@@ -3,6 +3,7 @@
 // a virtual display).
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
 #include <atomic>
 #include <cstdlib>
 
@@ -18,7 +19,8 @@ int Xdotool(const std::string& arguments) {
 }
 
 TEST(X11EnterTrigger, FiresOncePerPlainPressAndNotWithCtrl) {
-    if (std::getenv("DISPLAY") == nullptr || std::system("command -v xdotool >/dev/null") != 0) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") ||
+        std::system("command -v xdotool >/dev/null") != 0) {
         GTEST_SKIP() << "needs a display and xdotool";
     }
     platform::X11KeyStates keys;

@@ -24,7 +24,7 @@ bool Xdotool(const QStringList& arguments) {
 class X11KeyStatesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             GTEST_SKIP() << "no X display";
         }
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
