@@ -21,7 +21,9 @@
 
 namespace {
 
-// Live and peak heap bytes of ordinary (not over-aligned) allocations.
+// Live and peak heap bytes of ordinary (not over-aligned) allocations, counted
+// only while `counting` is on, so that the other benchmarks pay nothing for it.
+std::atomic<bool> counting{false};
 std::atomic<long long> liveBytes{0};
 std::atomic<long long> peakBytes{0};
 
@@ -33,7 +35,12 @@ void* CountedAllocate(size_t size) {
     if (block == nullptr) {
         throw std::bad_alloc();
     }
-    *reinterpret_cast<size_t*>(block) = size;
+    const bool counted = counting.load(std::memory_order_relaxed);
+    // The low bit of the stored size marks a counted block (sizes are stored doubled).
+    *reinterpret_cast<size_t*>(block) = size * 2 + (counted ? 1 : 0);
+    if (!counted) {
+        return block + kPrefix;
+    }
     const long long live = liveBytes += static_cast<long long>(size);
     long long peak = peakBytes.load();
     while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
@@ -46,7 +53,12 @@ void CountedFree(void* pointer) noexcept {
         return;
     }
     auto* block = static_cast<unsigned char*>(pointer) - kPrefix;
-    liveBytes -= static_cast<long long>(*reinterpret_cast<size_t*>(block));
+    const size_t stored = *reinterpret_cast<size_t*>(block);
+    // A block freed while counting lowers the count whenever it was made, so the
+    // peak is the true rise over the baseline.
+    if ((stored & 1) || counting.load(std::memory_order_relaxed)) {
+        liveBytes -= static_cast<long long>(stored / 2);
+    }
     std::free(block);
 }
 
@@ -136,14 +148,23 @@ void SetPerLine(benchmark::State& state, int lines) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-double PlainParseSeconds(const std::string& text) {
-    simdjson::dom::parser parser;
+// The plain parse's time per run: with one parser kept warm across runs, or with a
+// new parser each run (as any one-off parse, ParseLines included, pays: a new
+// parser's buffers are fresh memory, and at 100,000 lines their page faults
+// outweigh the parse itself).
+double PlainParseSeconds(const std::string& text, bool freshParser) {
+    simdjson::dom::parser warm;
     simdjson::dom::element root;
-    benchmark::DoNotOptimize(parser.parse(text).get(root));  // warms the parser's buffers
-    const int rounds = 20;
+    benchmark::DoNotOptimize(warm.parse(text).get(root));
+    const int rounds = 10;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) {
-        benchmark::DoNotOptimize(parser.parse(text).get(root));
+        if (freshParser) {
+            simdjson::dom::parser parser;
+            benchmark::DoNotOptimize(parser.parse(text).get(root));
+        } else {
+            benchmark::DoNotOptimize(warm.parse(text).get(root));
+        }
         benchmark::DoNotOptimize(root);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
@@ -161,10 +182,23 @@ void BM_PlainParse(benchmark::State& state) {
     SetPerLine(state, lines);
 }
 
+void BM_PlainParseFreshParser(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    const std::string text = Catalogue(lines);
+    for (auto _ : state) {
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        benchmark::DoNotOptimize(parser.parse(text).get(root));
+        benchmark::DoNotOptimize(root);
+    }
+    SetPerLine(state, lines);
+}
+
 void BM_ParseLines(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     const std::string text = Catalogue(lines);
-    const double plain = PlainParseSeconds(text);
+    const double warmParse = PlainParseSeconds(text, false);
+    const double freshParse = PlainParseSeconds(text, true);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto parsed = tamsor::lines::ParseLines(text, LineKind::Dynamic);
@@ -174,7 +208,8 @@ void BM_ParseLines(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
         static_cast<double>(state.iterations());
     SetPerLine(state, lines);
-    state.counters["vs_plain_parse"] = own / plain;
+    state.counters["vs_plain_parse"] = own / warmParse;
+    state.counters["vs_fresh_parser"] = own / freshParse;
 }
 
 enum class Held { Nothing, SameCatalogue, OtherLinesOfTheSameProvinces };
@@ -204,11 +239,13 @@ void MergeBenchmark(benchmark::State& state, Held held) {
         std::vector<LineGroup> incoming = groups;
         const long long before = liveBytes.load();
         peakBytes = before;
+        counting = true;
         state.ResumeTiming();
 
         tamsor::lines::MergeLines(*list, std::move(incoming), [&] { return ++stamp; });
 
         state.PauseTiming();
+        counting = false;
         peakAbove = std::max(peakAbove, peakBytes.load() - before);
         list.reset();
         state.ResumeTiming();
@@ -230,6 +267,11 @@ void BM_MergeNewLinesOfKnownProvinces(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PlainParse)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainParseFreshParser)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseLines)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeIntoNewList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeSameCatalogueAgain)

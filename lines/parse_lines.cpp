@@ -13,62 +13,94 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
-void LowerCaseAscii(std::string& text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+// The members of one element of "data" as read, viewing the reply's own text;
+// a number read as text is held in `numbers` so that its view stays valid.
+struct LineFields {
+    enum Text { kProvince, kCity, kDomain, kIsp, kIp, kTextCount };
+    std::string_view text[kTextCount];
+    std::string numbers[kTextCount];
+    std::int32_t status = kStatusNormal;
+};
+
+void ReadText(const element& value, LineFields& fields, LineFields::Text which) {
+    std::string_view view;
+    if (value.type() == element_type::STRING && value.get_string().get(view) == simdjson::SUCCESS) {
+        fields.text[which] = view;
+        return;
     }
+    fields.numbers[which] = service::TextOf(value);
+    fields.text[which] = fields.numbers[which];
 }
 
-// One line from one element of "data", reading the members in one pass; a member
-// that repeats takes its last value, as a lookup by name would. An element that is
-// not an object has none of the members.
-LineRecord ReadLine(const std::optional<element>& value, LineKind kind) {
-    LineRecord line;
+// Reads the members in one pass; a member that repeats takes its last value, as a
+// lookup by name would. An element that is not an object has none of the members.
+void ReadFields(const std::optional<element>& value, LineKind kind, LineFields& fields) {
+    fields.text[LineFields::kProvince] = fields.text[LineFields::kCity] = {};
+    fields.text[LineFields::kDomain] = fields.text[LineFields::kIsp] = {};
+    fields.text[LineFields::kIp] = {};
+    fields.status = kStatusNormal;
     simdjson::dom::object object;
     if (!value || value->get_object().get(object) != simdjson::SUCCESS) {
-        return line;
+        return;
     }
     for (auto field : object) {
         const std::string_view key = field.key;
         if (key == "province") {
-            line.province = service::TextOf(field.value);
+            ReadText(field.value, fields, LineFields::kProvince);
         } else if (key == "city") {
-            line.city = service::TextOf(field.value);
+            ReadText(field.value, fields, LineFields::kCity);
         } else if (key == "domain") {
-            line.domain = service::TextOf(field.value);
+            ReadText(field.value, fields, LineFields::kDomain);
         } else if (key == "isp") {
-            line.isp = service::TextOf(field.value);
+            ReadText(field.value, fields, LineFields::kIsp);
         } else if (key == "status") {
-            line.status = service::TruncateToInt32(service::NumberOf(field.value).value_or(0));
+            fields.status = service::TruncateToInt32(service::NumberOf(field.value).value_or(0));
         } else if (key == "ip" && kind == LineKind::Static) {
-            line.ip = service::TextOf(field.value);
+            ReadText(field.value, fields, LineFields::kIp);
         }
     }
-    LowerCaseAscii(line.domain);
-    return line;
 }
 
-// Puts lines into their province's group, appending groups as provinces appear.
+void AssignLowerCaseAscii(std::string& target, std::string_view text) {
+    target.assign(text);
+    for (char& c : target) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+}
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
+// Puts lines into their province's group, appending groups as provinces appear;
+// each line is made in place at the end of its group.
 class Grouper {
 public:
-    void Add(LineRecord line) {
-        if (previous_ >= groups_.size() || groups_[previous_].province != line.province) {
-            auto [it, added] = indexOf_.try_emplace(line.province, groups_.size());
-            if (added) {
-                groups_.push_back(LineGroup{line.province, {}});
+    void Add(const LineFields& fields) {
+        const std::string_view province = fields.text[LineFields::kProvince];
+        if (previous_ >= groups_.size() || groups_[previous_].province != province) {
+            auto found = indexOf_.find(province);
+            if (found == indexOf_.end()) {
+                found = indexOf_.emplace(std::string(province), groups_.size()).first;
+                groups_.push_back(LineGroup{std::string(province), {}});
             }
-            previous_ = it->second;
+            previous_ = found->second;
         }
-        groups_[previous_].lines.push_back(std::move(line));
+        LineRecord& line = groups_[previous_].lines.emplace_back();
+        line.province.assign(province);
+        line.city.assign(fields.text[LineFields::kCity]);
+        AssignLowerCaseAscii(line.domain, fields.text[LineFields::kDomain]);
+        line.isp.assign(fields.text[LineFields::kIsp]);
+        line.status = fields.status;
+        line.ip.assign(fields.text[LineFields::kIp]);
         ++count_;
     }
     ParsedLines Take() { return {std::move(groups_), count_}; }
 
 private:
     std::vector<LineGroup> groups_;
-    std::unordered_map<std::string, size_t> indexOf_;
+    std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> indexOf_;
     size_t previous_ = 0;
     int count_ = 0;
 };
@@ -86,10 +118,11 @@ ParsedLines ParseLines(std::string_view text, LineKind kind) {
     }
     const element data = document.Locate("data", false).value;
     Grouper grouper;
+    LineFields fields;
     auto take = [&](const std::optional<element>& value) {
-        LineRecord line = ReadLine(value, kind);
-        if (line.status != kStatusAbandoned) {
-            grouper.Add(std::move(line));
+        ReadFields(value, kind, fields);
+        if (fields.status != kStatusAbandoned) {
+            grouper.Add(fields);
         }
     };
     simdjson::dom::array array;
