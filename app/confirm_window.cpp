@@ -1,5 +1,7 @@
 #include "app/confirm_window.h"
 
+#include <QCloseEvent>
+
 #include "app/main_window_texts.h"
 #include "platform/toolkit/pictures.h"
 
@@ -37,6 +39,11 @@ ConfirmWindow::ConfirmWindow(Process& process, Hooks hooks)
     });
     connect(透明标签_关闭, &toolkit::TransparentLabel::pressed, this,
             [this] { SetVisible(false); });
+}
+
+void ConfirmWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    SetVisible(false);
 }
 
 void ConfirmWindow::OnCreate() {

@@ -35,6 +35,8 @@ public:
 
 protected:
     void OnCreate() override;
+    // A close request from the system only hides it, as its close mark does.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void OnConfirm();

@@ -1,5 +1,7 @@
 #include "app/login_window.h"
 
+#include <QCloseEvent>
+
 #include "app/end_program.h"
 #include "app/login_texts.h"
 #include "app/single_instance_guard.h"
@@ -73,6 +75,11 @@ void LoginWindow::OnCreate() {
     SetCaption(texts::kTitle);
     process_.settingsPath = service::SettingsPath(*process_.platform.tempDirectory);
     Restore();
+}
+
+void LoginWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    OnClosePressed();
 }
 
 void LoginWindow::OnClosePressed() {

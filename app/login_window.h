@@ -42,6 +42,8 @@ public:
 
 protected:
     void OnCreate() override;
+    // A close request from the system (Alt+F4) does what the close control does.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Restore();

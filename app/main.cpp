@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // The program ends through EndProgram only, never because its windows are hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
     if (const char* report = std::getenv(tamsor::app::kCrashReportVariable)) {
         tamsor::platform::QtMessageBoxes boxes;
         return tamsor::app::ShowCrashReport(report, boxes);

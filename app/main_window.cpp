@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QCloseEvent>
 #include <QHeaderView>
 #include "app/main_window_parts.h"
 
@@ -135,6 +136,11 @@ void MainWindow::StyleControls() {
           透明标签_SSTP, 透明标签_恢复网卡}) {
         clickable->setCursor(Qt::PointingHandCursor);
     }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    RequestConfirm(kExitPrompt);
 }
 
 void MainWindow::RequestConfirm(const char* prompt) {

@@ -80,6 +80,8 @@ public:
 
 protected:
     void OnCreate() override;
+    // A close request from the system asks, as the close mark does.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     struct Parts;

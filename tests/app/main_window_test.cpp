@@ -180,6 +180,19 @@ TEST_F(MainWindowTest, CancelAndCloseMarkOnlyHideTheConfirmWindow) {
     EXPECT_FALSE(processControl().Ended());
 }
 
+TEST_F(MainWindowTest, SystemCloseRequestsAskOrHideButNeverEnd) {
+    OpenMainWindow();
+    main().close();
+    EXPECT_TRUE(main().IsVisible());
+    EXPECT_TRUE(windows->confirm.IsVisible());
+    EXPECT_EQ(windows->confirm.透明标签_提示信息->Text(), kExitPrompt);
+    windows->confirm.close();
+    EXPECT_FALSE(windows->confirm.IsVisible());
+    EXPECT_FALSE(processControl().Ended());
+    windows->login.close();
+    EXPECT_TRUE(processControl().Ended());
+}
+
 TEST_F(MainWindowTest, StartWithSystemBoxRegistersAndCancels) {
     OpenMainWindow();
     main().startWithSystemBox.label->pressed();
