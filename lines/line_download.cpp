@@ -49,7 +49,12 @@ DownloadOutcome LoadLinesSilently(LineKind kind, LineList& list, const Catalogue
 }
 
 DownloadOutcome UpdateLines(LineKind kind, LineList& list, const CatalogueFetch& fetch,
-                            const StatusReport& report) {
+                            const StatusReport& statusReport) {
+    const auto report = [&statusReport](const std::string& text) {
+        if (statusReport) {
+            statusReport(text);
+        }
+    };
     if (!TryClaimDownload(list)) {
         return DownloadOutcome::Refused;
     }
