@@ -8,7 +8,8 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake --preset dev >/dev/null
+	@# ccache, when installed, keeps rebuilds of the test builds cheap (read at the first configure).
+	@CMAKE_CXX_COMPILER_LAUNCHER=$${CMAKE_CXX_COMPILER_LAUNCHER:-$$(command -v ccache)} cmake --preset dev >/dev/null
 	@cmake --build --preset dev -j $(JOBS)
 
 test: build
@@ -28,4 +29,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf build build-asan build-release
+	@rm -rf build build-asan build-tsan build-release

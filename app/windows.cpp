@@ -31,9 +31,9 @@ Windows::Windows(Process& processValues)
                         [this] { main.SetVisible(true); }}) {}
 
 Windows::~Windows() {
-    // Workers may still be writing to these windows' controls.
-    process.workers.StopAll();
-    process.workers.WaitAll(std::chrono::seconds(30));
+    // Workers may still be writing to these windows' controls: they end before
+    // the windows do. No window event runs meanwhile.
+    process.workers.StopAndJoinAll();
     tray.Remove();
 }
 

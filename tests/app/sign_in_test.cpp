@@ -33,7 +33,7 @@ protected:
         auto store = std::move(process->platform.secretStore);
         windows.reset();
         process.reset();
-        process = std::make_unique<Process>(platform::MakeSimulatedPlatform(Config(), TempDir()));
+        process = MakeProcess();
         process->platform.secretStore = std::move(store);
         windows = std::make_unique<Windows>(*process);
         windows->Start();
