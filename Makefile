@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test run bench release format clean
+.PHONY: deps build test run bench package release format clean
 
 deps:
 	@scripts/install-deps
@@ -24,6 +24,12 @@ bench: deps
 	@cmake --preset release -DTAMSOR_BUILD_BENCH=ON >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 	@scripts/run-benchmarks build-release
+
+# The Debian package of an optimised build: build-release/tamsor_<version>_<arch>.deb.
+package: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target tamsor tamsor-package-files
+	@cd build-release && cpack >/dev/null && ls "$$PWD"/tamsor_*.deb
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
