@@ -232,8 +232,8 @@ uint32_t NetworkManagerRemoteAccess::Dial(const std::string&, const DialParams& 
     handle = impl_->HandleOf(activePath);
     QMetaObject::invokeMethod(
         impl_->relay,
-        [relay = impl_->relay, activePath, progress = std::move(progress)] {
-            relay->Watch(activePath, progress);
+        [relay = impl_->relay, activePath, profilePath, progress = std::move(progress)] {
+            relay->Watch(activePath, profilePath, progress);
         },
         Qt::QueuedConnection);
     return 0;

@@ -8,7 +8,11 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDir>
+#include <QFile>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -35,12 +39,23 @@ constexpr uint32_t kOptions = 0x3D0D0210;  // includes the remote default gatewa
 const std::string kPhonebook = "networkmanager:in-memory/Tamsor.pbk";
 
 // The progress notifications of one dial, as the dialer's callback sees them.
+// The wait processes no events of the test's thread: the notifications must
+// arrive on the back end's own thread even while the window thread is busy.
 class Progress {
 public:
+    // `hook` runs inside the callback, on the back end's thread, as the dialer's
+    // fault handling does.
+    explicit Progress(std::function<void(uint32_t state, uint32_t error)> hook = {})
+        : hook_(std::move(hook)) {}
+
     platform::DialProgressCallback Callback() {
         return [this](uint32_t, uint32_t state, uint32_t error) {
+            if (hook_) {
+                hook_(state, error);
+            }
             std::lock_guard lock(mutex_);
             seen_.push_back({state, error});
+            changed_.notify_all();
         };
     }
     std::vector<std::pair<uint32_t, uint32_t>> Seen() const {
@@ -49,14 +64,16 @@ public:
     }
     // Waits for the connected or an error notification.
     bool WaitForEnd() {
-        return WaitUntil([this] {
-            const auto seen = Seen();
-            return !seen.empty() && (seen.back().first == kConnected || seen.back().second != 0);
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [this] {
+            return !seen_.empty() && (seen_.back().first == kConnected || seen_.back().second != 0);
         });
     }
 
 private:
+    std::function<void(uint32_t, uint32_t)> hook_;
     mutable std::mutex mutex_;
+    std::condition_variable changed_;
     std::vector<std::pair<uint32_t, uint32_t>> seen_;
 };
 
@@ -165,6 +182,22 @@ protected:
         return reply.isValid() ? reply.value().path() : QString();
     }
 
+    // NetworkManager's own copy of Tamsor's in-memory profile under /run.
+    QByteArray StoredProfileText() {
+        const QString uuid = QString::fromStdString(platform::nm::ProfileUuid("Tamsor", "root"));
+        const QDir dir(QString::fromStdString(sandbox_->RunDir() + "/system-connections"));
+        for (const QString& name : dir.entryList(QDir::Files)) {
+            QFile file(dir.filePath(name));
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray text = file.readAll();
+                if (text.contains(uuid.toUtf8())) {
+                    return text;
+                }
+            }
+        }
+        return {};
+    }
+
     QString TamsorProfilePath() {
         return ProfilePathByUuid(platform::nm::ProfileUuid("Tamsor", "root"));
     }
@@ -259,6 +292,10 @@ struct ProtocolCase {
     const char* serviceType;
 };
 
+void PrintTo(const ProtocolCase& protocol, std::ostream* out) {
+    *out << protocol.name;
+}
+
 class NetworkManagerDialerProtocolTest : public NetworkManagerDialerTest,
                                          public ::testing::WithParamInterface<ProtocolCase> {};
 
@@ -299,6 +336,12 @@ TEST_P(NetworkManagerDialerProtocolTest, DialsListsAndHangsUp) {
     EXPECT_FALSE(
         settings.value(QStringLiteral("ipv4")).value(QStringLiteral("never-default")).toBool());
 
+    // Once the plug-in has it, the password is cleared from the profile, also from
+    // the copy NetworkManager keeps of in-memory profiles under /run; the tunnel stays.
+    EXPECT_TRUE(WaitUntil([&] { return !StoredProfileText().contains("vpn-secrets"); }))
+        << StoredProfileText().toStdString();
+    EXPECT_EQ(ListedNames(), std::vector<std::string>{"Tamsor"});
+
     dialer_->HangUp(handle);
     EXPECT_TRUE(WaitUntil([&] { return ListedNames().empty(); }));
     // Connected was the dial's last word: the hang-up reports nothing.
@@ -334,13 +377,25 @@ TEST_F(NetworkManagerDialerTest, RedialRightAfterHangUpConnects) {
 // The plug-in refuses the login: the dial ends in an error notification whose
 // code reads as a login failure, and nothing is left connected.
 TEST_F(NetworkManagerDialerTest, LoginFailureIsAnErrorNotification) {
-    Progress progress;
+    // Like the dialer on a fault, the callback lists the connections and hangs up
+    // from inside the notification: no deadlock, and the list call works there.
+    std::atomic<uint32_t> listedInside{~0u};
+    Progress progress([&](uint32_t, uint32_t error) {
+        if (error != 0) {
+            std::vector<ConnectionInfo> connections;
+            listedInside = dialer_->ListConnections(connections, 10);
+            for (const ConnectionInfo& connection : connections) {
+                dialer_->HangUp(connection.handle);
+            }
+        }
+    });
     const ConnectionHandle handle = DialToEnd(EntryFor(1, "vpn1.example"), "wrong", progress);
     ASSERT_NE(handle, 0u);
     const auto seen = progress.Seen();
     EXPECT_EQ(seen.front(), (std::pair<uint32_t, uint32_t>{0, 0}));
     EXPECT_EQ(seen.back().second, 691u);
     EXPECT_NE(seen.back().first, kConnected);
+    EXPECT_EQ(listedInside, 0u);
     EXPECT_EQ(dialer_->ErrorText(691), "由于用户名或密码无效，访问被拒绝。");
     EXPECT_TRUE(WaitUntil([&] { return ListedNames().empty(); }));
 }

@@ -1,13 +1,15 @@
 #include "platform/remote_access/networkmanager/nm_progress_relay.h"
 
+#include <QDBusPendingCall>
 #include <utility>
+
+#include "platform/remote_access/networkmanager/nm_bus.h"
 
 namespace tamsor::platform::nm {
 
 namespace {
 
 constexpr size_t kMaxUnclaimed = 64;
-const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
 const QString kVpnInterface = QStringLiteral("org.freedesktop.NetworkManager.VPN.Connection");
 const QString kActiveInterface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 
@@ -39,9 +41,11 @@ void ProgressRelay::Unsubscribe() {
                     SLOT(OnActiveStateChanged(uint, uint, QDBusMessage)));
 }
 
-void ProgressRelay::Watch(const QString& activePath, DialProgressCallback callback) {
+void ProgressRelay::Watch(const QString& activePath, const QString& profilePath,
+                          DialProgressCallback callback) {
     Dial& dial = dials_[activePath];
     dial = Dial{};
+    dial.profilePath = profilePath;
     dial.callback = callback;
     const DialNotification start = dial.progress.Start();
     callback(0, start.state, start.error);
@@ -83,11 +87,20 @@ void ProgressRelay::Deliver(const Event& event) {
     // first so that nothing here touches a replaced entry.
     DialProgressCallback callback = dial.callback;
     if (dial.progress.Finished()) {
+        ClearSecrets(dial.profilePath);
         dials_.erase(found);
     }
     if (notification) {
         callback(0, notification->state, notification->error);
     }
+}
+
+// Sent without waiting for the answer: this thread only relays progress.
+void ProgressRelay::ClearSecrets(const QString& profilePath) {
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, profilePath, QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
+        QStringLiteral("ClearSecrets"));
+    bus_.asyncCall(call, kWriteTimeoutMs);
 }
 
 void ProgressRelay::OnServiceLost() {

@@ -32,8 +32,12 @@ public:
     void Unsubscribe();
 
     // Reports the progress of the activation at `activePath` to `callback`,
-    // beginning with what arrived before this call. Call it on this object's thread.
-    void Watch(const QString& activePath, DialProgressCallback callback);
+    // beginning with what arrived before this call. When the dial ends (connected
+    // or failed) the password is cleared from the profile at `profilePath`: the
+    // plug-in has had it, and every dial writes it anew. Call it on this object's
+    // thread.
+    void Watch(const QString& activePath, const QString& profilePath,
+               DialProgressCallback callback);
 
 public Q_SLOTS:
     void OnVpnStateChanged(uint state, uint reason, const QDBusMessage& message);
@@ -47,11 +51,13 @@ private:
         uint reason = 0;
     };
     struct Dial {
+        QString profilePath;
         DialProgress progress;
         DialProgressCallback callback;
     };
 
     void Deliver(const Event& event);
+    void ClearSecrets(const QString& profilePath);
     void OnServiceLost();
 
     QDBusConnection bus_;
