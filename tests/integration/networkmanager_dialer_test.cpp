@@ -9,6 +9,7 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -110,6 +111,7 @@ protected:
         }
         platform::nm::RegisterDbusTypes();
         sandbox_ = std::make_unique<NetworkManagerSandbox>(Protocols());
+        Configure(*sandbox_);
         std::string error;
         ASSERT_TRUE(sandbox_->Start(error)) << error;
         dialer_ = std::make_unique<NetworkManagerRemoteAccess>(sandbox_->BusAddress());
@@ -123,6 +125,7 @@ protected:
     }
 
     virtual std::vector<std::string> Protocols() const { return {"pptp", "l2tp", "sstp"}; }
+    virtual void Configure(NetworkManagerSandbox&) {}
 
     std::vector<ConnectionInfo> List() {
         std::vector<ConnectionInfo> connections;
@@ -481,6 +484,18 @@ TEST_F(NetworkManagerDialerTest, NetworkManagerNotRunningIsAClearError) {
     EXPECT_EQ(nowhere.ListConnections(connections, 10), 711u);
 }
 
+// NetworkManager goes away in the middle of a dial: the dial ends with an error
+// notification instead of waiting for signals that never come.
+TEST_F(NetworkManagerDialerTest, NetworkManagerGoingAwayEndsTheDial) {
+    Progress progress;
+    ConnectionHandle handle = 0;
+    ASSERT_EQ(WriteAndDial(EntryFor(1, "vpn1.example"), "stall", progress, handle), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return progress.Seen().size() >= 3; }));  // connecting
+    ASSERT_TRUE(sandbox_->StopNetworkManager());
+    ASSERT_TRUE(progress.WaitForEnd());
+    EXPECT_EQ(progress.Seen().back(), (std::pair<uint32_t, uint32_t>{0x2001, 711}));
+}
+
 class NetworkManagerWithoutL2tpTest : public NetworkManagerDialerTest {
 protected:
     std::vector<std::string> Protocols() const override { return {"pptp", "sstp"}; }
@@ -496,6 +511,26 @@ TEST_F(NetworkManagerWithoutL2tpTest, MissingPluginRefusesTheDial) {
     EXPECT_NE(dialer_->ErrorText(result).find("network-manager-l2tp"), std::string::npos)
         << result << " " << dialer_->ErrorText(result);
     EXPECT_TRUE(ListedNames().empty());
+}
+
+class NetworkManagerRefusingTest : public NetworkManagerDialerTest {
+protected:
+    void Configure(NetworkManagerSandbox& sandbox) override { sandbox.RefuseNonRootClients(); }
+};
+
+// NetworkManager refuses an ordinary user (as polkit does when it does not
+// authorise them): writing the entry fails at once with a text that says so.
+TEST_F(NetworkManagerRefusingTest, RefusedAuthorisationIsAClearError) {
+    QProcess probe;
+    probe.start(QStringLiteral(NM_USER_PROBE_PATH),
+                {QString::fromStdString(sandbox_->BusAddress()), QStringLiteral("65534")});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("5"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("拒绝访问。"))) << lines[1].toStdString();
+    EXPECT_TRUE(TamsorProfilePath().isEmpty());
 }
 
 }  // namespace

@@ -109,6 +109,11 @@ bool NetworkManagerSandbox::Start(std::string& error) {
         arguments << QString::fromStdString(protocol);
     }
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (refuseNonRoot_) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NM_SANDBOX_POLKIT"), QStringLiteral("yes"));
+        process_.setProcessEnvironment(environment);
+    }
     process_.start(kScriptDir + QStringLiteral("/nm-sandbox"), arguments);
     std::string line;
     while (ReadLine(line, 30000) && line != "ready") {

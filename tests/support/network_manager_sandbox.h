@@ -23,6 +23,10 @@ public:
     NetworkManagerSandbox(const NetworkManagerSandbox&) = delete;
     NetworkManagerSandbox& operator=(const NetworkManagerSandbox&) = delete;
 
+    // Before Start: the daemon refuses every client but root, as polkit does
+    // with a user it does not authorise.
+    void RefuseNonRootClients() { refuseNonRoot_ = true; }
+
     // Starts everything and waits until the base connection is up; on failure
     // `error` says what went wrong (with the daemon's log).
     bool Start(std::string& error);
@@ -48,6 +52,7 @@ private:
     bool WaitReady();
 
     std::vector<std::string> protocols_;
+    bool refuseNonRoot_ = false;
     QTemporaryDir work_;
     QProcess process_;
     std::string busAddress_;

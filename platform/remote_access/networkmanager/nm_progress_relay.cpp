@@ -16,7 +16,8 @@ const QString kActiveInterface = QStringLiteral("org.freedesktop.NetworkManager.
 }  // namespace
 
 ProgressRelay::ProgressRelay(QDBusConnection bus)
-    : bus_(std::move(bus)), watcher_(kService, bus_, QDBusServiceWatcher::WatchForUnregistration) {
+    : bus_(std::move(bus)),
+      watcher_(kService, bus_, QDBusServiceWatcher::WatchForUnregistration, this) {
     connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this,
             &ProgressRelay::OnServiceLost);
 }

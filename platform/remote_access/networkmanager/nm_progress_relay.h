@@ -61,7 +61,7 @@ private:
     void OnServiceLost();
 
     QDBusConnection bus_;
-    QDBusServiceWatcher watcher_;
+    QDBusServiceWatcher watcher_;  // a child, so that it moves to this object's thread
     // Signals of activations not (yet) watched: an activation's first signals can
     // arrive before its dial learns the path. Bounded; the oldest go first.
     std::deque<Event> unclaimed_;

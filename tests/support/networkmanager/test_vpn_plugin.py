@@ -5,8 +5,8 @@ NetworkManager starts it as it starts a real plug-in (with --bus-name when the
 .name file allows several connections). Instead of a PPP link it opens a TUN
 device and reports an IPv4 configuration, so the daemon brings the VPN up for
 real. It checks the profile's data the way the real plug-ins do (unknown keys
-and malformed values fail the connect), and the password "wrong" is refused as
-a login failure.
+and malformed values fail the connect), the password "wrong" is refused as
+a login failure, and with the password "stall" the connect never completes.
 """
 import fcntl
 import os
@@ -123,6 +123,8 @@ class Plugin(dbus.service.Object):
         if secrets.get("password") == "wrong" or not data.get("user"):
             self.fail(FAILURE_LOGIN_FAILED)
             return False
+        if secrets.get("password") == "stall":
+            return False  # a server that never answers
         self.tun = os.open("/dev/net/tun", os.O_RDWR)
         name = fcntl.ioctl(self.tun, TUNSETIFF, struct.pack("16sH", b"", IFF_TUN | IFF_NO_PI))
         tundev = name[:16].rstrip(b"\0").decode()
