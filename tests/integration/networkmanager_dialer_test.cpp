@@ -20,6 +20,7 @@
 
 #include "platform/remote_access/networkmanager/nm_dbus_types.h"
 #include "platform/remote_access/networkmanager/nm_profile.h"
+#include "platform/remote_access/networkmanager/nm_progress_relay.h"
 #include "platform/remote_access/networkmanager_remote_access.h"
 #include "tests/support/network_manager_sandbox.h"
 #include "tests/support/wait.h"
@@ -494,6 +495,41 @@ TEST_F(NetworkManagerDialerTest, NetworkManagerGoingAwayEndsTheDial) {
     ASSERT_TRUE(sandbox_->StopNetworkManager());
     ASSERT_TRUE(progress.WaitForEnd());
     EXPECT_EQ(progress.Seen().back(), (std::pair<uint32_t, uint32_t>{0x2001, 711}));
+}
+
+// The first signals of an activation can reach the back end's thread before the
+// dial has learnt the activation's path: they are kept and handed over, in
+// order, once the dial watches that path. Signals sent here by the test, in the
+// daemon's sequence, with a watched path sent last as the marker that the
+// earlier ones have arrived.
+TEST_F(NetworkManagerDialerTest, SignalsBeforeTheWatchAreHandedOver) {
+    platform::nm::ProgressRelay relay(sandbox_->Bus());
+    ASSERT_TRUE(relay.Subscribe());
+    Progress marker;
+    relay.Watch(QStringLiteral("/test/marker"), QStringLiteral("/test/profile"), marker.Callback());
+    const auto send = [&](const QString& path, const QString& interface, const QString& name,
+                          uint state, uint reason) {
+        QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
+        signal << state << reason;
+        ASSERT_TRUE(sandbox_->Bus().send(signal));
+    };
+    const QString vpn = QStringLiteral("org.freedesktop.NetworkManager.VPN.Connection");
+    const QString active = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
+    send(QStringLiteral("/test/early"), active, QStringLiteral("StateChanged"), 1, 1);
+    send(QStringLiteral("/test/early"), vpn, QStringLiteral("VpnStateChanged"), 2, 1);
+    send(QStringLiteral("/test/early"), vpn, QStringLiteral("VpnStateChanged"), 3, 1);
+    send(QStringLiteral("/test/marker"), vpn, QStringLiteral("VpnStateChanged"), 5, 1);
+    ASSERT_TRUE(WaitUntil([&] { return marker.Seen().size() == 2; }));
+
+    Progress early;
+    relay.Watch(QStringLiteral("/test/early"), QStringLiteral("/test/profile"), early.Callback());
+    send(QStringLiteral("/test/early"), vpn, QStringLiteral("VpnStateChanged"), 4, 1);
+    send(QStringLiteral("/test/early"), vpn, QStringLiteral("VpnStateChanged"), 5, 1);
+    ASSERT_TRUE(WaitUntil([&] { return early.Seen().size() == 5; }));
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {0, 0}, {5, 0}, {2, 0}, {10, 0}, {kConnected, 0}};
+    EXPECT_EQ(early.Seen(), expected);
+    relay.Unsubscribe();
 }
 
 class NetworkManagerWithoutL2tpTest : public NetworkManagerDialerTest {
