@@ -4,6 +4,7 @@
 #include "platform/internet/curl_internet.h"
 #include "platform/internet/simulated_internet.h"
 #include "platform/platform.h"
+#include "platform/remote_access/networkmanager_remote_access.h"
 #include "platform/remote_access/simulated_remote_access.h"
 #include "platform/system/ini_profile_file.h"
 #include "platform/system/keychain_secret_store.h"
@@ -19,10 +20,12 @@ namespace tamsor::platform {
 Platform MakePlatform(const Configuration& config) {
     Platform platform;
     platform.config = config;
-    // The dialer and the adapters run simulated only when asked to; until their
-    // system back ends exist, the default fails as an unreachable service does.
+    // The dialer and the adapters run simulated only when asked to; a back end
+    // without a system implementation yet fails as an unreachable service does.
     if (config.dialer == "simulated") {
         platform.remoteAccess = std::make_unique<SimulatedRemoteAccess>();
+    } else if (config.dialer.empty() || config.dialer == "networkmanager") {
+        platform.remoteAccess = std::make_unique<NetworkManagerRemoteAccess>();
     } else {
         platform.remoteAccess = std::make_unique<UnavailableRemoteAccess>();
     }
