@@ -38,12 +38,13 @@ bool Settings::Write(SettingKey key, const std::string& value) {
     if (SameKey(key, kPassword)) {
         return false;
     }
-    return file_.Write(path_, std::string(key.section), std::string(key.key), value);
+    return static_cast<bool>(
+        file_.Write(path_, std::string(key.section), std::string(key.key), value));
 }
 
 bool Settings::ClearStoredPassword() {
-    return file_.Write(path_, std::string(kPassword.section), std::string(kPassword.key),
-                       std::string());
+    return static_cast<bool>(file_.Write(path_, std::string(kPassword.section),
+                                         std::string(kPassword.key), std::string()));
 }
 
 }  // namespace tamsor::service
