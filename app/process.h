@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/hotkey_table.h"
+#include "app/settings_failure_notice.h"
 #include "app/sign_in_values.h"
 #include "lines/line_records.h"
 #include "lines/main_window_values.h"
@@ -17,9 +18,10 @@
 namespace tamsor::app {
 
 struct Process {
+    // The profile file reports writes that fail (settings_failure_notice.h).
     explicit Process(platform::Platform platformServices,
                      platform::Clock& clockSource = platform::SystemClock())
-        : platform(std::move(platformServices)), clock(clockSource) {}
+        : platform(WithSettingsNotice(std::move(platformServices))), clock(clockSource) {}
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 

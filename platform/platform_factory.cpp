@@ -38,7 +38,7 @@ Platform MakePlatform(const Configuration& config) {
     platform.profileFile = std::make_unique<IniProfileFile>();
     platform.tempDirectory = std::make_unique<RealTempDirectory>();
     platform.autostart = std::make_unique<XdgAutostart>();
-    platform.singleInstance = std::make_unique<UnixSingleInstance>();
+    platform.singleInstance = std::make_unique<UnixSingleInstance>(config.instanceScope);
     platform.keyStates = std::make_unique<X11KeyStates>();
     platform.osVersion = std::make_unique<RealOsVersion>();
     platform.secretStore = std::make_unique<KeychainSecretStore>();

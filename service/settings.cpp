@@ -39,7 +39,8 @@ bool Settings::Write(SettingKey key, const std::string& value) {
     if (SameKey(key, kPassword)) {
         return false;
     }
-    const bool written = file_.Write(path_, std::string(key.section), std::string(key.key), value);
+    const bool written =
+        static_cast<bool>(file_.Write(path_, std::string(key.section), std::string(key.key), value));
     if (!written) {
         qCWarning(platform::lcSettings, "cannot write [%s] %s", std::string(key.section).c_str(),
                   std::string(key.key).c_str());
@@ -48,8 +49,8 @@ bool Settings::Write(SettingKey key, const std::string& value) {
 }
 
 bool Settings::ClearStoredPassword() {
-    return file_.Write(path_, std::string(kPassword.section), std::string(kPassword.key),
-                       std::string());
+    return static_cast<bool>(file_.Write(path_, std::string(kPassword.section),
+                                         std::string(kPassword.key), std::string()));
 }
 
 }  // namespace tamsor::service
