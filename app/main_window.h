@@ -27,10 +27,15 @@ public:
         std::function<void()> requestConfirm;
         // Puts the notification-area icon on this window.
         std::function<void()> installTrayIcon;
+        // Opens the adapter picker of the kill-switch.
+        std::function<void()> openAdapterWindow;
     };
 
     MainWindow(Process& process, Hooks hooks);
     ~MainWindow() override;
+
+    // OK in the adapter picker with an adapter chosen.
+    void ArmKillSwitch();
 
     toolkit::TransparentLabel* 透明标签_窗口标题;
     toolkit::TransparentLabel* 透明标签_最小化;

@@ -1,0 +1,32 @@
+// The kill-switch wired to the main window's controls and to the adapter picker.
+#include "app/main_window_parts.h"
+
+namespace tamsor::app {
+
+supervision::KillSwitch::Controls MainWindow::Parts::KillSwitchControls(MainWindow& window) {
+    return {window.killSwitchBox.box,     window.killSwitchBox.label, window.透明标签_恢复网卡,
+            window.时钟_异常掉线禁用网卡, window.透明标签_连接状态,   window.透明标签_当前IP,
+            window.透明标签_归属地,       window.超级按钮_连接};
+}
+
+supervision::KillSwitch::Services MainWindow::Parts::KillSwitchServices(
+    MainWindow& window, Process& process, const vpn::ConnectButtonFaces& faces) {
+    return {process.killSwitch,
+            *process.platform.remoteAccess,
+            *process.platform.adapters,
+            process.dialer,
+            faces,
+            [&process] { return SettingsOf(process); },
+            [&window](bool ticked) { window.killSwitchBox.Set(ticked); },
+            [&window] {
+                if (window.hooks_.openAdapterWindow) {
+                    window.hooks_.openAdapterWindow();
+                }
+            }};
+}
+
+void MainWindow::ArmKillSwitch() {
+    parts_->killSwitch.Arm();
+}
+
+}  // namespace tamsor::app
