@@ -22,7 +22,8 @@ Windows::Windows(Process& processValues)
                      [this] {
                          adapterPicker.Load();
                          adapterPicker.SetVisible(true);
-                     }}),
+                     },
+                     [this] { tray.HideOwner(); }}),
       confirm(process, {[this] {
                             login.SetVisible(true);
                             confirm.SetVisible(false);

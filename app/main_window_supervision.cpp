@@ -1,4 +1,5 @@
-// The kill-switch wired to the main window's controls and to the adapter picker.
+// The supervision options wired to the main window: the kill-switch with its
+// adapter picker, and taking the window off the screen after a connect.
 #include "app/main_window_parts.h"
 
 namespace tamsor::app {
@@ -27,6 +28,12 @@ supervision::KillSwitch::Services MainWindow::Parts::KillSwitchServices(
 
 void MainWindow::ArmKillSwitch() {
     parts_->killSwitch.Arm();
+}
+
+void MainWindow::HideAfterConnect() {
+    if (hooks_.hideAfterConnect) {
+        hooks_.hideAfterConnect();
+    }
 }
 
 }  // namespace tamsor::app
