@@ -51,7 +51,8 @@ void AdapterWindow::StyleControls() {
     透明标签2->setStyleSheet(QStringLiteral("color: #B26A00; font-size: 12px; font-weight: bold;"));
     透明标签3->setStyleSheet(QStringLiteral("color: #8A5A12; font-size: 11px;"));
     透明标签_说明->setStyleSheet(QStringLiteral("color: #8A5A12; font-size: 11px;"));
-    透明标签1->setStyleSheet(QStringLiteral("color: #1B2B3C; font-size: 12px;"));
+    // Nine characters in 98 pixels.
+    透明标签1->setStyleSheet(QStringLiteral("color: #1B2B3C; font-size: 11px;"));
     透明标签_已选网卡名称->setStyleSheet(QStringLiteral("color: #1B2B3C; font-size: 12px;"));
     透明标签_确定结果->setStyleSheet(QStringLiteral("color: #C0392B; font-size: 12px;"));
     for (TransparentLabel* centred : {透明标签2, 透明标签3, 透明标签_说明, 透明标签_确定结果}) {
