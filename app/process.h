@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/system/clock.h"
 #include "platform/toolkit/workers.h"
+#include "supervision/kill_switch_state.h"
 #include "vpn/dialer_state.h"
 
 namespace tamsor::app {
@@ -40,7 +41,7 @@ struct Process {
     lines::MainWindowValues windowValues;
     // Option values of the main window kept beside their boxes.
     std::string reconnectSeconds;
-    std::string killSwitchAdapter;
+    supervision::KillSwitchValues killSwitch;
 
     // Run by EndProgram before the process ends.
     std::function<void()> releaseRoutine;

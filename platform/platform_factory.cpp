@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "platform/adapters/kernel_adapters.h"
 #include "platform/adapters/simulated_adapters.h"
 #include "platform/internet/curl_internet.h"
 #include "platform/internet/simulated_internet.h"
@@ -29,8 +30,13 @@ Platform MakePlatform(const Configuration& config) {
     } else {
         platform.remoteAccess = std::make_unique<UnavailableRemoteAccess>();
     }
+    // Adapters: "kernel" (the default) switches interfaces through rtnetlink.
+    // The NetworkManager back end ("networkmanager") goes here when it lands; until
+    // then that name, like any unknown one, gets the unavailable stand-in.
     if (config.adapters == "simulated") {
         platform.adapters = std::make_unique<SimulatedAdapters>();
+    } else if (config.adapters == "kernel") {
+        platform.adapters = std::make_unique<KernelAdapters>();
     } else {
         platform.adapters = std::make_unique<UnavailableAdapters>();
     }

@@ -51,7 +51,7 @@ TEST_F(MainWindowTest, SavedOptionsComeBackTickedWithTheirTimers) {
     EXPECT_EQ(main().minimiseAfterConnectBox.Tag(), "yes");
     EXPECT_EQ(main().killSwitchBox.Tag(), "yes");
     EXPECT_EQ(main().时钟_异常掉线禁用网卡->Period(), 5000);
-    EXPECT_EQ(process->killSwitchAdapter, "以太网");
+    EXPECT_EQ(process->killSwitch.adapter, "以太网");
     EXPECT_EQ(main().startWithSystemBox.Tag(), "yes");
     EXPECT_TRUE(process->platform.autostart->IsRegistered("app_tests"));
 }
