@@ -67,7 +67,10 @@ std::string BaseNameOf(const std::string& path) {
 constexpr size_t kUniqueLength = 6;
 
 std::string ReplacementPrefix(const std::string& path) {
-    return "." + BaseNameOf(path) + ".";
+    std::string prefix = ".";
+    prefix += BaseNameOf(path);
+    prefix += '.';
+    return prefix;
 }
 
 bool IsReplacementName(const std::string& name, const std::string& prefix) {
