@@ -10,6 +10,7 @@
 #include "platform/toolkit/timer.h"
 #include "platform/toolkit/transparent_label.h"
 #include "platform/toolkit/window.h"
+#include "vpn/connection_panel.h"
 
 namespace tamsor::app {
 
@@ -31,6 +32,10 @@ public:
 
     MainWindow(Process& process, Hooks hooks);
     ~MainWindow() override;
+
+    // The connect and switch-IP handlers, for the reconnect policies and the
+    // kill-switch.
+    vpn::ConnectionPanel& Connection();
 
     toolkit::TransparentLabel* 透明标签_窗口标题;
     toolkit::TransparentLabel* 透明标签_最小化;

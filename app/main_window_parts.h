@@ -5,6 +5,7 @@
 #include "lines/line_list_view.h"
 #include "platform/toolkit/pictures.h"
 #include "vpn/connect_button.h"
+#include "vpn/connection_panel.h"
 #include "vpn/protocol_choice.h"
 
 namespace tamsor::app {
@@ -13,7 +14,7 @@ struct MainWindow::Parts {
     Parts(MainWindow& window, Process& process);
 
     vpn::ProtocolChoice protocol;
-    vpn::ConnectButtonFaces connectFaces;
+    vpn::ConnectionPanel connection;
     lines::LineListView lineView;
 };
 
