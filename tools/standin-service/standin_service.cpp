@@ -190,6 +190,9 @@ struct StandinService::Impl {
             });
         server.set_keep_alive_timeout(5);
         server.set_keep_alive_max_count(100);
+        // Replies go out at once: a reply split over two writes (TLS records,
+        // headers and body) would otherwise wait for the client's delayed ACK.
+        server.set_tcp_nodelay(true);
     }
 };
 
