@@ -79,9 +79,15 @@ struct Bench {
     std::unique_ptr<PanelHarness> harness;
 };
 
-void RunSwitches(benchmark::State& state, bool realWaits) {
+// `plainHttp`: the report goes to the service's plain-HTTP base (as on systems
+// that do not keep HTTPS), which shows the program's share without the TLS
+// handshake with the stand-in.
+void RunSwitches(benchmark::State& state, bool realWaits, bool plainHttp = false) {
     Bench bench;
     bench.harness->realWaits = realWaits;
+    if (plainHttp) {
+        bench.harness->osVersion.Set({6, 1, true});
+    }
     double fixedTotal = 0;
     double clickTotal = 0;
     for (auto _ : state) {
@@ -108,7 +114,12 @@ void BM_SwitchIp_RealWaitsMinusFixed(benchmark::State& state) {
     RunSwitches(state, true);
 }
 
+void BM_SwitchIp_WaitsSkipped_PlainHttp(benchmark::State& state) {
+    RunSwitches(state, false, true);
+}
+
 BENCHMARK(BM_SwitchIp_WaitsSkipped)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchIp_WaitsSkipped_PlainHttp)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwitchIp_RealWaitsMinusFixed)
     ->UseManualTime()
     ->Iterations(20)
