@@ -1,13 +1,22 @@
-// The program entry. It takes no arguments.
+// The program entry. It takes no arguments but --version, which prints the
+// version and needs no display.
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/crash_handler.h"
 #include "app/windows.h"
 #include "platform/system/real_system.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("tamsor %s\n", TAMSOR_VERSION);
+        return 0;
+    }
     QApplication application(argc, argv);
+    // Ties the windows to the installed tamsor.desktop (the Wayland app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("tamsor"));
     // The program ends through EndProgram only, never because its windows are hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     if (const char* report = std::getenv(tamsor::app::kCrashReportVariable)) {

@@ -57,11 +57,13 @@ TEST_F(ConnectTest, MinimiseAfterConnectHidesTheWindowOnlyWhenTheTunnelCameUp) {
     remoteAccess().SetScript({{0, 0}, {0, platform::SimulatedRemoteAccess::kErrorPortClosed}});
     QTest::mouseClick(main().超级按钮_连接, Qt::LeftButton);
     EXPECT_TRUE(main().IsVisible());
+    EXPECT_FALSE(main().IsMinimised());
     EXPECT_EQ(main().超级按钮_连接->Tag(), "连接");
 
     remoteAccess().SetScript({{platform::SimulatedRemoteAccess::kConnected, 0}});
     QTest::mouseClick(main().超级按钮_连接, Qt::LeftButton);
-    EXPECT_FALSE(main().IsVisible());
+    // Off the screen: hidden to the tray, or minimised where there is no tray.
+    EXPECT_TRUE(!main().IsVisible() || main().IsMinimised());
     EXPECT_EQ(main().超级按钮_连接->Tag(), "断开");
 }
 
