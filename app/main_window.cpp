@@ -92,6 +92,10 @@ MainWindow::MainWindow(Process& process, Hooks hooks)
 
 MainWindow::~MainWindow() = default;
 
+vpn::ConnectionPanel& MainWindow::Connection() {
+    return parts_->connection;
+}
+
 void MainWindow::StyleControls() {
     SetBackground(toolkit::LoadPicture("main_background", kSize));
     透明标签_窗口标题->setStyleSheet(

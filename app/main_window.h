@@ -10,6 +10,7 @@
 #include "platform/toolkit/timer.h"
 #include "platform/toolkit/transparent_label.h"
 #include "platform/toolkit/window.h"
+#include "vpn/connection_panel.h"
 
 namespace tamsor::app {
 
@@ -37,6 +38,9 @@ public:
     MainWindow(Process& process, Hooks hooks);
     ~MainWindow() override;
 
+    // The connect and switch-IP handlers, for the reconnect policies and the
+    // kill-switch.
+    vpn::ConnectionPanel& Connection();
     // OK in the adapter picker with an adapter chosen.
     void ArmKillSwitch();
     // The effect of minimise-after-connect.

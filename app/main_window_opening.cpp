@@ -71,8 +71,7 @@ void MainWindow::OnCreate() {
         values.protocol = "SSTP";
     }
     parts_->protocol.SetProtocol(values.protocol);
-    vpn::RefreshConnectButton(*process_.platform.remoteAccess, *超级按钮_连接,
-                              parts_->connectFaces);
+    parts_->connection.RefreshConnectButton();
     parts_->lineView.SwitchLineMode(values.lineMode);
     parts_->lineView.StartDelayedRefill(2000);
 }

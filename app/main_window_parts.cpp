@@ -27,6 +27,20 @@ MainWindow::Parts::Parts(MainWindow& window, Process& process)
                 toolkit::LoadPicture("radio_unselected", {15, 15})}),
       connectFaces{ButtonPictures("button_disconnect", {140, 34}),
                    ButtonPictures("button_connect", {140, 34})},
+      connection({window.超级按钮_连接, window.透明标签_连接状态, window.透明标签_当前IP,
+                  window.透明标签_归属地},
+                 {*process.platform.remoteAccess, *process.platform.internet, ClientOf(process),
+                  process.workers, process.dialer, process.windowValues,
+                  [&process] {
+                      const SignInValues::Snapshot signIn = process.signIn.Get();
+                      return vpn::Credentials{signIn.account, signIn.password};
+                  },
+                  [&window] {
+                      if (window.minimiseAfterConnectBox.IsTicked()) {
+                          window.HideAfterConnect();
+                      }
+                  },
+                  connectFaces}),
       lineView({window.超级列表框_节点列表, window.超级列表框_省份, window.透明标签_省份已选,
                 window.透明标签_省份下拉按钮, window.编辑框_搜索, window.透明标签_搜索,
                 window.透明标签_动态线路, window.图片框_动态线路, window.透明标签_静态线路,
@@ -57,6 +71,10 @@ MainWindow::Parts::Parts(MainWindow& window, Process& process)
                          [this, protocolText] { protocol.SetProtocol(protocolText); });
     }
     window.超级按钮_切换IP->SetPictures(ButtonPictures("button_switch_ip", {140, 34}));
+    QObject::connect(window.超级按钮_连接, &QAbstractButton::clicked, &window,
+                     [this] { connection.ConnectButtonClicked(); });
+    QObject::connect(window.超级按钮_切换IP, &QAbstractButton::clicked, &window,
+                     [this] { connection.SwitchIpClicked(); });
 }
 
 }  // namespace tamsor::app

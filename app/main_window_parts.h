@@ -6,6 +6,7 @@
 #include "platform/toolkit/pictures.h"
 #include "supervision/kill_switch.h"
 #include "vpn/connect_button.h"
+#include "vpn/connection_panel.h"
 #include "vpn/protocol_choice.h"
 
 namespace tamsor::app {
@@ -19,6 +20,7 @@ struct MainWindow::Parts {
 
     vpn::ProtocolChoice protocol;
     vpn::ConnectButtonFaces connectFaces;
+    vpn::ConnectionPanel connection;
     lines::LineListView lineView;
     supervision::KillSwitch killSwitch;
 };

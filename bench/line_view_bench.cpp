@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/qt_bench_main.h"
 #include "lines/line_list_view.h"
 #include "lines/merge_lines.h"
 #include "platform/system/ini_profile_file.h"
@@ -183,15 +184,5 @@ BENCHMARK(BM_SearchClickToShown)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tamsor::bench::RunQtBenchmarks(argc, argv);
 }

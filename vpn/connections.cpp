@@ -1,24 +1,21 @@
 #include "vpn/connections.h"
 
-#include "platform/system/ascii_case.h"
+#include <algorithm>
 
 namespace tamsor::vpn {
 
-namespace {
-bool IsVpnDevice(const std::string& deviceType) {
-    return platform::EqualIgnoringAsciiCase(deviceType, "vpn");
-}
-}  // namespace
-
 void HangUp(platform::RemoteAccess& remoteAccess, const DialerState& state,
             const std::string& entryName) {
-    const std::string name = entryName.empty() ? state.lastEntryName : entryName;
+    std::string name = entryName.empty() ? state.lastEntryName : entryName;
+    if (name.empty()) {
+        name = kEntryName;
+    }
     std::vector<platform::ConnectionInfo> connections;
     if (remoteAccess.ListConnections(connections, kConnectionRoom) != 0) {
         return;
     }
     for (const platform::ConnectionInfo& connection : connections) {
-        if (connection.entryName == name || IsVpnDevice(connection.deviceType)) {
+        if (connection.entryName == name) {
             remoteAccess.HangUp(connection.handle);
             return;
         }
@@ -31,7 +28,7 @@ bool IsVpnConnected(platform::RemoteAccess& remoteAccess) {
         return false;
     }
     return std::any_of(connections.begin(), connections.end(),
-                       [](const platform::ConnectionInfo& c) { return IsVpnDevice(c.deviceType); });
+                       [](const platform::ConnectionInfo& c) { return c.entryName == kEntryName; });
 }
 
 }  // namespace tamsor::vpn

@@ -1,5 +1,7 @@
 #pragma once
-// Hanging up and telling whether a VPN connection is up.
+// Hanging up and telling whether Tamsor's tunnel is up. Both look only at
+// connections of Tamsor's own entry: a VPN that another program dialled is never
+// counted as ours and never hung up.
 #include <string>
 
 #include "platform/remote_access/remote_access.h"
@@ -7,14 +9,15 @@
 
 namespace tamsor::vpn {
 
-// Hangs up at most one connection: the first listed one that bears `entryName`
-// or whose device type is "vpn". An empty name stands for the entry of the last
-// dial. Nothing is reported.
+// Hangs up at most one connection: the first listed one that bears `entryName`.
+// An empty name stands for the entry of the last dial, and before any dial of
+// this run for Tamsor's own entry (a tunnel left from an earlier run). Nothing is
+// reported.
 void HangUp(platform::RemoteAccess& remoteAccess, const DialerState& state,
             const std::string& entryName);
 
-// True when any listed connection has the device type "vpn", whatever its name
-// or state; false when there is none or the list cannot be had.
+// True when a connection of Tamsor's own entry is listed, whatever its state;
+// false when there is none or the list cannot be had.
 bool IsVpnConnected(platform::RemoteAccess& remoteAccess);
 
 }  // namespace tamsor::vpn

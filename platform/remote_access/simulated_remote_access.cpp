@@ -1,27 +1,41 @@
 #include "platform/remote_access/simulated_remote_access.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace tamsor::platform {
 
 SimulatedRemoteAccess::SimulatedRemoteAccess()
-    : script_{{0, 0, 5}, {5, 0, 5}, {12, 0, 5}, {kConnected, 0, 5}} {}
+    : script_{{0, 0}, {1, 0}, {2, 0}, {4, 0}, {5, 0}, {12, 0}, {kConnected, 0}} {}
 
 SimulatedRemoteAccess::~SimulatedRemoteAccess() {
-    std::vector<std::thread> notifiers;
+    std::vector<Notifier> notifiers;
     {
         std::lock_guard lock(mutex_);
+        ending_ = true;
         notifiers.swap(notifiers_);
     }
-    for (std::thread& notifier : notifiers) {
-        notifier.join();
+    changed_.notify_all();
+    for (Notifier& notifier : notifiers) {
+        notifier.thread.join();
     }
 }
 
 void SimulatedRemoteAccess::SetScript(std::vector<Step> steps) {
     std::lock_guard lock(mutex_);
     script_ = std::move(steps);
+}
+
+void SimulatedRemoteAccess::SetStepDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    stepDelay_ = delay;
+}
+
+void SimulatedRemoteAccess::SetHold(bool held) {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+    }
+    changed_.notify_all();
 }
 
 void SimulatedRemoteAccess::SetWriteResult(uint32_t code) {
@@ -49,8 +63,20 @@ void SimulatedRemoteAccess::AddConnection(const ConnectionInfo& connection) {
 }
 
 void SimulatedRemoteAccess::DropAll() {
-    std::lock_guard lock(mutex_);
-    connections_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        connections_.clear();
+    }
+    changed_.notify_all();
+}
+
+void SimulatedRemoteAccess::DropEntry(const std::string& entryName) {
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(connections_,
+                      [&entryName](const ConnectionInfo& c) { return c.entryName == entryName; });
+    }
+    changed_.notify_all();
 }
 
 std::map<std::string, VpnEntry> SimulatedRemoteAccess::Entries() const {
@@ -71,6 +97,16 @@ std::vector<DialParams> SimulatedRemoteAccess::Dials() const {
 std::vector<ConnectionHandle> SimulatedRemoteAccess::HangUps() const {
     std::lock_guard lock(mutex_);
     return hangUps_;
+}
+
+std::vector<ConnectionInfo> SimulatedRemoteAccess::Connections() const {
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
+size_t SimulatedRemoteAccess::NotificationCount() const {
+    std::lock_guard lock(mutex_);
+    return notifications_;
 }
 
 std::string SimulatedRemoteAccess::PhonebookFolder() {
@@ -101,19 +137,52 @@ uint32_t SimulatedRemoteAccess::Dial(const std::string&, const DialParams& param
     }
     handle = nextHandle_++;
     const auto entry = entries_.find(params.entryName);
-    ConnectionInfo connection{handle, params.entryName, "vpn",
-                              entry != entries_.end() ? entry->second.deviceName : ""};
-    notifiers_.emplace_back([this, steps = script_, progress = std::move(progress), connection] {
-        for (const Step& step : steps) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(step.delayMs));
-            if (step.state == kConnected && step.error == 0) {
-                std::lock_guard inner(mutex_);
-                connections_.push_back(connection);
-            }
-            progress(0xCCCD, step.state, step.error);
+    connections_.push_back(
+        {handle, params.entryName, "vpn", entry != entries_.end() ? entry->second.deviceName : ""});
+    // Notifiers that have finished are collected here, so that many dials do not
+    // pile up threads.
+    std::erase_if(notifiers_, [](Notifier& notifier) {
+        if (!notifier.done->load()) {
+            return false;
         }
+        notifier.thread.join();
+        return true;
     });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    notifiers_.push_back(
+        {std::thread([this, handle, done, steps = script_, progress = std::move(progress)] {
+             Notify(handle, steps, progress);
+             done->store(true);
+         }),
+         done});
     return 0;
+}
+
+bool SimulatedRemoteAccess::Listed(ConnectionHandle handle) const {
+    return std::any_of(connections_.begin(), connections_.end(),
+                       [handle](const ConnectionInfo& c) { return c.handle == handle; });
+}
+
+void SimulatedRemoteAccess::Notify(ConnectionHandle handle, const std::vector<Step>& steps,
+                                   const DialProgressCallback& progress) {
+    for (const Step& step : steps) {
+        {
+            std::unique_lock lock(mutex_);
+            const auto due = std::chrono::steady_clock::now() + stepDelay_;
+            // A hung-up or dropped dial reports nothing more.
+            const auto over = [&] { return ending_ || !Listed(handle); };
+            changed_.wait_until(lock, due, over);
+            changed_.wait(lock, [&] { return over() || !held_; });
+            if (over()) {
+                return;
+            }
+            ++notifications_;
+        }
+        progress(0xCCCD, step.state, step.error);
+        if (step.error != 0) {
+            return;  // a failed dial reports nothing after its error
+        }
+    }
 }
 
 uint32_t SimulatedRemoteAccess::ListConnections(std::vector<ConnectionInfo>& connections,
@@ -130,17 +199,23 @@ uint32_t SimulatedRemoteAccess::ListConnections(std::vector<ConnectionInfo>& con
 }
 
 void SimulatedRemoteAccess::HangUp(ConnectionHandle handle) {
-    std::lock_guard lock(mutex_);
-    hangUps_.push_back(handle);
-    std::erase_if(connections_,
-                  [handle](const ConnectionInfo& c) { return c.handle == handle && handle != 0; });
+    {
+        std::lock_guard lock(mutex_);
+        hangUps_.push_back(handle);
+        std::erase_if(connections_, [handle](const ConnectionInfo& c) {
+            return c.handle == handle && handle != 0;
+        });
+    }
+    changed_.notify_all();
 }
 
 std::string SimulatedRemoteAccess::ErrorText(uint32_t code) {
     switch (code) {
-        case 691:
+        case kErrorPortClosed:
+            return "不能建立到远程计算机的连接，所以用于此连接的端口已关闭。";
+        case kErrorAuthentication:
             return "由于用户名或密码无效，访问被拒绝。";
-        case 800:
+        case kErrorNoVpn:
             return "无法建立 VPN 连接。";
         case 603:
             return "缓冲区太小。";

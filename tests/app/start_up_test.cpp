@@ -12,8 +12,10 @@ namespace {
 using StartUpTest = AppFixture;
 
 TEST_F(StartUpTest, CreationRunsTheStartUpSequence) {
-    // A tunnel left over from an earlier run, of another name.
-    remoteAccess().AddConnection({0, "earlier", "VPN", "WAN Miniport (PPTP)"});
+    // Another program's VPN, listed first, and Tamsor's tunnel left from an
+    // earlier run: only Tamsor's is hung up.
+    remoteAccess().AddConnection({0, "other-program", "VPN", "WAN Miniport (PPTP)"});
+    remoteAccess().AddConnection({0, "Tamsor", "vpn", "WAN Miniport (PPTP)"});
     windows->Start();
 
     EXPECT_TRUE(windows->login.IsVisible());
@@ -21,6 +23,8 @@ TEST_F(StartUpTest, CreationRunsTheStartUpSequence) {
     EXPECT_EQ(windows->login.size(), LoginWindow::kSize);
     EXPECT_TRUE(process->hotkeys->Polling());
     EXPECT_EQ(remoteAccess().HangUps().size(), 1u);
+    ASSERT_EQ(remoteAccess().Connections().size(), 1u);
+    EXPECT_EQ(remoteAccess().Connections()[0].entryName, "other-program");
     EXPECT_EQ(process->settingsPath, TempDir() + "/Tamsor.INI");
     EXPECT_EQ(internet().ProbeCount(), 1);
     EXPECT_TRUE(WaitUntil([&] { return CatalogueRequests(standin) == 2; }));

@@ -106,11 +106,16 @@ TEST_F(StandinServiceTest, BindingRepliesContain100OnlyWhenAllowed) {
     }
 }
 
-TEST_F(StandinServiceTest, PublicIpReplyNamesTheCallerOrTheConfiguredAddress) {
+TEST_F(StandinServiceTest, PublicIpReplyNamesANewAddressEachTimeOrTheConfiguredOne) {
+    // Each query, on either port, gets the next address, as a redialled tunnel would.
     EXPECT_EQ(Read(Https("/ipinfohtml/")),
-              "<root><ip>127.0.0.1</ip><pos>广东省深圳市 电信</pos></root>");
+              "<root><ip>203.0.113.10</ip><pos>广东省深圳市 电信</pos></root>");
+    EXPECT_EQ(Read(Http("/ipinfohtml/")),
+              "<root><ip>203.0.113.11</ip><pos>浙江省杭州市 联通</pos></root>");
     standin.SetPublicIpReply("203.0.113.77", "浙江省杭州市 联通");
     EXPECT_EQ(Read(Http("/ipinfohtml/")),
+              "<root><ip>203.0.113.77</ip><pos>浙江省杭州市 联通</pos></root>");
+    EXPECT_EQ(Read(Https("/ipinfohtml/")),
               "<root><ip>203.0.113.77</ip><pos>浙江省杭州市 联通</pos></root>");
 }
 

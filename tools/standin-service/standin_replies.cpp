@@ -1,6 +1,7 @@
 #include "standin_replies.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace tamsor::standin {
 
@@ -152,6 +153,18 @@ std::string BindReply(const StandinData& data, const std::string& user, const st
 
 std::string PublicIpReply(const std::string& ip, const std::string& position) {
     return "<root><ip>" + ip + "</ip><pos>" + position + "</pos></root>";
+}
+
+bool IsPublicIpPath(const std::string& path) {
+    return path == "/ipinfohtml" || path == "/ipinfohtml/";
+}
+
+std::pair<std::string, std::string> RotatingPublicIp(size_t query) {
+    static constexpr const char* kLocations[] = {"广东省深圳市 电信", "浙江省杭州市 联通",
+                                                 "江苏省南京市 移动", "四川省成都市 电信"};
+    // Addresses of the documentation range 203.0.113.0/24, 10 to 249.
+    const size_t host = 10 + query % 240;
+    return {"203.0.113." + std::to_string(host), kLocations[query % std::size(kLocations)]};
 }
 
 }  // namespace tamsor::standin

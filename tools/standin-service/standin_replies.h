@@ -3,6 +3,7 @@
 // writes it: one blank after each colon and comma, every character outside ASCII
 // as a backslash-u escape.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "standin_data.h"
@@ -28,5 +29,13 @@ std::string BindReply(const StandinData& data, const std::string& user, const st
 
 // <root><ip>...</ip><pos>...</pos></root>
 std::string PublicIpReply(const std::string& ip, const std::string& position);
+
+// True for the public-IP path, with or without its trailing slash.
+bool IsPublicIpPath(const std::string& path);
+
+// The address and location of the `query`-th public-IP query (from 0) while no
+// fixed reply is set: a different address each time, as a tunnel that is dialled
+// again gets a new one, and one of a few locations.
+std::pair<std::string, std::string> RotatingPublicIp(size_t query);
 
 }  // namespace tamsor::standin

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "recording_server.h"
 #include "standin_endpoints.h"
+#include "standin_replies.h"
 #include "standin_switches.h"
 #include "tls_identity.h"
 
@@ -72,6 +74,8 @@ struct StandinService::Impl {
     std::thread httpsThread;
     std::string privateFolder;
     std::mutex stderrMutex;
+    // Counts the public-IP queries answered with a rotating address.
+    std::atomic<size_t> publicIpQueries{0};
 
     std::shared_ptr<const StandinData> CurrentData() const {
         std::lock_guard lock(dataMutex);
@@ -108,7 +112,11 @@ struct StandinService::Impl {
             response.status = 503;
             return;
         }
-        EndpointReply reply = AnswerEndpoint(*CurrentData(), request, now.publicIp);
+        std::optional<std::pair<std::string, std::string>> publicIp = now.publicIp;
+        if (!publicIp && IsPublicIpPath(request.path)) {
+            publicIp = RotatingPublicIp(publicIpQueries.fetch_add(1));
+        }
+        EndpointReply reply = AnswerEndpoint(*CurrentData(), request, publicIp);
         if (const auto replaced = now.replacedBodies.find(request.path);
             replaced != now.replacedBodies.end()) {
             reply.body = replaced->second;
@@ -182,6 +190,9 @@ struct StandinService::Impl {
             });
         server.set_keep_alive_timeout(5);
         server.set_keep_alive_max_count(100);
+        // Replies go out at once: a reply split over two writes (TLS records,
+        // headers and body) would otherwise wait for the client's delayed ACK.
+        server.set_tcp_nodelay(true);
     }
 };
 

@@ -1,0 +1,195 @@
+// Switch IP, the abnormal-drop test and the public-IP report.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <thread>
+
+#include "tests/vpn/panel_fixture.h"
+#include "vpn/dialer_texts.h"
+
+namespace tamsor::vpn {
+namespace {
+
+using SwitchIpTest = PanelTest;
+
+// Holds the reports of chosen worker threads inside their pauses until released,
+// deaf to their stop, so that a stopped report gets the chance to write late.
+class ReportGate {
+public:
+    void HoldFirstReport() {
+        std::lock_guard lock(mutex_);
+        holdFirst_ = true;
+    }
+    // For the pause hook: holds the first report thread that pauses 100 ms.
+    void OnPause(int ms) {
+        if (toolkit::IsWindowThread() || ms != 100) {
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        if (!holdFirst_ || (first_ != std::thread::id() && first_ != std::this_thread::get_id())) {
+            return;
+        }
+        first_ = std::this_thread::get_id();
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+    }
+    bool Held() {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holdFirst_ = false;
+    bool held_ = false;
+    bool released_ = false;
+    std::thread::id first_;
+};
+
+TEST_F(SwitchIpTest, SwitchWithATunnelHangsUpAndShowsANewAddress) {
+    ConnectAndWaitForAddress();
+    const std::string firstIp = harness->currentIp->Text();
+    const platform::ConnectionHandle firstHandle = harness->state.dialHandle;
+    bool sawSwitching = false;
+    harness->SetPauseHook([&](int ms) {
+        if (toolkit::IsWindowThread() && ms == 10 && !sawSwitching) {
+            sawSwitching = harness->currentIp->Text() == "切换中..." &&
+                           harness->location->Text() == "切换中..." && Status() == "切换中...";
+        }
+    });
+    ClickSwitchIp();
+    EXPECT_TRUE(sawSwitching);
+    EXPECT_EQ(harness->panel->LastDialResult(), DialResult::Connected);
+    ASSERT_TRUE(testing::WaitUntil(
+        [&] { return harness->ShowsAddress() && harness->currentIp->Text() != firstIp; }));
+    EXPECT_EQ(harness->currentIp->Text(), "203.0.113.11");
+    EXPECT_EQ(harness->location->Text(), "浙江省杭州市 联通");
+    EXPECT_EQ(Status(), "连接成功");
+    EXPECT_EQ(Tag(), "断开");
+    EXPECT_EQ(remote().Dials().size(), 2u);
+    const auto hangUps = remote().HangUps();
+    EXPECT_NE(std::find(hangUps.begin(), hangUps.end(), firstHandle), hangUps.end());
+    ASSERT_EQ(remote().Connections().size(), 1u);
+    EXPECT_EQ(remote().Connections()[0].handle, harness->state.dialHandle);
+}
+
+TEST_F(SwitchIpTest, SwitchWithoutATunnelSimplyDials) {
+    ClickSwitchIp();
+    EXPECT_TRUE(remote().HangUps().empty());
+    EXPECT_EQ(remote().Dials().size(), 1u);
+    EXPECT_EQ(Tag(), "断开");
+    EXPECT_TRUE(testing::WaitUntil([&] { return harness->ShowsAddress(); }));
+}
+
+TEST_F(SwitchIpTest, RedialWhoseHangUpDidNotTakeDisconnectsInstead) {
+    ConnectAndWaitForAddress();
+    harness->SetPauseHook([&](int ms) {
+        if (toolkit::IsWindowThread() && ms == 10 && remote().Connections().empty()) {
+            // Two connections of the entry are still listed after the hang-up (one
+            // hang-up takes one): the refreshed button keeps "断开".
+            remote().AddConnection({0, "Tamsor", "vpn", ""});
+            remote().AddConnection({0, "Tamsor", "vpn", ""});
+        }
+    });
+    ClickSwitchIp();
+    EXPECT_EQ(remote().Dials().size(), 1u);
+    EXPECT_EQ(Status(), "已连接");
+    EXPECT_EQ(harness->currentIp->Text(), "切换中...");
+    EXPECT_EQ(Tag(), "断开");
+    EXPECT_EQ(remote().Connections().size(), 1u);
+}
+
+TEST_F(SwitchIpTest, AbnormalDropIsSeenOnlyWhileTheWindowShowsTheTunnelUp) {
+    EXPECT_FALSE(harness->panel->IsAbnormalDrop());
+    ConnectAndWaitForAddress();
+    EXPECT_FALSE(harness->panel->IsAbnormalDrop());
+    remote().DropAll();
+    EXPECT_TRUE(harness->panel->IsAbnormalDrop());
+    // The status label alone is enough: the tag was refreshed, the text stayed.
+    harness->panel->RefreshConnectButton();
+    EXPECT_EQ(Tag(), "连接");
+    EXPECT_TRUE(harness->panel->IsAbnormalDrop());
+    harness->status->SetText("已断开");
+    EXPECT_FALSE(harness->panel->IsAbnormalDrop());
+}
+
+TEST_F(SwitchIpTest, OnlyTheSecondOfTwoReportsWrites) {
+    ReportGate gate;
+    gate.HoldFirstReport();
+    harness->SetPauseHook([&](int ms) { gate.OnPause(ms); });
+    ClickConnect();
+    // The first report has its reply and is held before it shows it.
+    ASSERT_TRUE(testing::WaitUntil([&] { return gate.Held(); }));
+    EXPECT_EQ(harness->currentIp->Text(), "连接成功查询中...");
+
+    ClickSwitchIp();  // the second connect stops the first report and starts its own
+    ASSERT_TRUE(testing::WaitUntil([&] { return harness->currentIp->Text() == "203.0.113.11"; }));
+    EXPECT_EQ(harness->location->Text(), "浙江省杭州市 联通");
+
+    gate.Release();
+    ASSERT_TRUE(harness->workers.WaitAll(std::chrono::seconds(20)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(harness->currentIp->Text(), "203.0.113.11");
+    EXPECT_EQ(harness->location->Text(), "浙江省杭州市 联通");
+}
+
+TEST_F(SwitchIpTest, StoppedReportWritesNothingAfterwards) {
+    ReportGate gate;
+    gate.HoldFirstReport();
+    harness->SetPauseHook([&](int ms) { gate.OnPause(ms); });
+    ClickConnect();
+    ASSERT_TRUE(testing::WaitUntil([&] { return gate.Held(); }));
+    harness->panel->StopPublicIpReport();
+    gate.Release();
+    ASSERT_TRUE(harness->workers.WaitAll(std::chrono::seconds(20)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(harness->currentIp->Text(), "连接成功查询中...");
+    EXPECT_EQ(harness->location->Text(), "连接成功查询中...");
+}
+
+TEST_F(SwitchIpTest, OfflineReportShowsTheNoNetworkPairAtThe15thAttemptAndGivesUp) {
+    harness->internet.SetOnline(false);
+    int offlinePauses = 0;
+    std::string beforeFifteenth;
+    std::string atFifteenth;
+    harness->SetPauseHook([&](int ms) {
+        if (toolkit::IsWindowThread() || ms != 500) {
+            return;
+        }
+        ++offlinePauses;
+        if (offlinePauses == 14) {
+            beforeFifteenth = harness->currentIp->Text();
+        } else if (offlinePauses == 15) {
+            atFifteenth = harness->currentIp->Text() + "|" + harness->location->Text();
+        }
+    });
+    ClickConnect();
+    ASSERT_TRUE(harness->workers.WaitAll(std::chrono::seconds(20)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(beforeFifteenth, "连接成功查询中...");
+    EXPECT_EQ(atFifteenth, "当前线路可能无网络|请重连或者更换线路");
+    EXPECT_EQ(offlinePauses, 20);
+    EXPECT_EQ(harness->internet.ProbeCount(), 40);
+    EXPECT_EQ(harness->currentIp->Text(), "当前线路可能无网络");
+    EXPECT_EQ(harness->location->Text(), "请重连或者更换线路");
+    EXPECT_TRUE(standin.Requests().empty());
+}
+
+TEST_F(SwitchIpTest, ReportWithoutAReplyKeepsTheQueryingText) {
+    standin.SetCloseWithoutReply(true);
+    ClickConnect();
+    ASSERT_TRUE(harness->workers.WaitAll(std::chrono::seconds(20)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(harness->currentIp->Text(), "连接成功查询中...");
+    EXPECT_EQ(harness->location->Text(), "连接成功查询中...");
+}
+
+}  // namespace
+}  // namespace tamsor::vpn

@@ -1,0 +1,111 @@
+#include "vpn/connection_panel.h"
+
+#include <QMetaObject>
+#include <mutex>
+
+#include "vpn/connections.h"
+#include "vpn/dial_state_text.h"
+#include "vpn/dialer_texts.h"
+#include "vpn/pause.h"
+#include "vpn/protocol_profile.h"
+
+namespace tamsor::vpn {
+
+// Carries dial notifications from the dialer's threads to the window thread. The
+// dialer may call after the panel is gone (a notifier still running while the
+// program ends), so the relay outlives the panel and forgets its target first.
+class ProgressRelay {
+public:
+    explicit ProgressRelay(QObject* target) : target_(target) {}
+
+    void Post(std::function<void()> work) {
+        std::lock_guard lock(mutex_);
+        if (target_ != nullptr) {
+            QMetaObject::invokeMethod(target_, std::move(work), Qt::QueuedConnection);
+        }
+    }
+    void Detach() {
+        std::lock_guard lock(mutex_);
+        target_ = nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    QObject* target_;
+};
+
+ConnectionPanel::ConnectionPanel(ConnectionControls controls, ConnectionServices services)
+    : controls_(controls),
+      services_(std::move(services)),
+      report_({controls.currentIp, controls.location},
+              {services_.internet, services_.client, services_.workers, services_.state}),
+      relay_(std::make_shared<ProgressRelay>(controls.status)) {}
+
+ConnectionPanel::~ConnectionPanel() {
+    relay_->Detach();
+}
+
+void ConnectionPanel::RefreshConnectButton() {
+    vpn::RefreshConnectButton(services_.remoteAccess, *controls_.connectButton, services_.faces);
+}
+
+void ConnectionPanel::ConnectButtonClicked() {
+    const std::string tag = controls_.connectButton->Tag();
+    if (tag == kConnectTag) {
+        if (services_.state.dialing) {
+            return;
+        }
+        const ProtocolProfile profile =
+            ProfileFor(services_.values.protocol, services_.values.chosenServer);
+        controls_.currentIp->SetText(kConnecting);
+        controls_.location->SetText(kConnecting);
+        const Credentials credentials = services_.credentials();
+        std::weak_ptr<ProgressRelay> relay = relay_;
+        lastDial_ = Dial(
+            services_.remoteAccess, services_.state,
+            {kEntryName, profile.serverAddress, credentials.account, credentials.password,
+             profile.vpnStrategy},
+            [this, relay](uint32_t message, uint32_t state, uint32_t error) {
+                (void)message;
+                if (const auto alive = relay.lock()) {
+                    alive->Post([this, state, error] { ApplyDialProgress(state, error); });
+                }
+            },
+            [this](int ms) { PauseFor(services_.state, ms); });
+        if (IsVpnConnected(services_.remoteAccess)) {
+            report_.Start();
+            if (services_.afterConnect) {
+                services_.afterConnect();
+            }
+        }
+        RefreshConnectButton();
+    } else if (tag == kDisconnectTag) {
+        HangUp(services_.remoteAccess, services_.state, "");
+        const bool stillUp = IsVpnConnected(services_.remoteAccess);
+        controls_.status->SetText(stillUp ? kStillConnected : kDisconnected);
+        if (!stillUp) {
+            controls_.currentIp->SetText(kNoAddress);
+            controls_.location->SetText(kNoAddress);
+        }
+        RefreshConnectButton();
+    }
+}
+
+void ConnectionPanel::OnDialProgress(uint32_t message, uint32_t state, uint32_t error) {
+    (void)message;
+    relay_->Post([this, state, error] { ApplyDialProgress(state, error); });
+}
+
+void ConnectionPanel::ApplyDialProgress(uint32_t state, uint32_t error) {
+    const std::string text = DialStateText(services_.remoteAccess, state, error);
+    services_.state.SetDialStatus(text);
+    controls_.status->SetText(text);
+    if (!IsFaultText(controls_.status->Text())) {
+        return;
+    }
+    controls_.status->SetText(kFaultPrefix + DialStateText(services_.remoteAccess, state, error));
+    HangUp(services_.remoteAccess, services_.state, "");
+    RefreshConnectButton();
+}
+
+}  // namespace tamsor::vpn

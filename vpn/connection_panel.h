@@ -1,0 +1,95 @@
+#pragma once
+// The main window's connection controls: the connect button, switch IP, the
+// status, address and location labels; and the handlers that serve them. The
+// reconnect policies and the kill-switch call the same handlers.
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "lines/main_window_values.h"
+#include "platform/remote_access/remote_access.h"
+#include "platform/toolkit/image_button.h"
+#include "platform/toolkit/transparent_label.h"
+#include "vpn/connect_button.h"
+#include "vpn/dial.h"
+#include "vpn/dialer_state.h"
+#include "vpn/public_ip_report.h"
+
+namespace tamsor::vpn {
+
+class ProgressRelay;
+
+struct ConnectionControls {
+    toolkit::ImageButton* connectButton;   // 超级按钮_连接
+    toolkit::TransparentLabel* status;     // 透明标签_连接状态
+    toolkit::TransparentLabel* currentIp;  // 透明标签_当前IP
+    toolkit::TransparentLabel* location;   // 透明标签_归属地
+};
+
+struct Credentials {
+    std::string account;
+    std::string password;
+};
+
+struct ConnectionServices {
+    platform::RemoteAccess& remoteAccess;
+    platform::Internet& internet;
+    service::ServiceClient client;
+    toolkit::Workers& workers;
+    DialerState& state;
+    const lines::MainWindowValues& values;  // protocol and chosenServer
+    // The account and password as typed at sign-in: the tunnel's credentials.
+    std::function<Credentials()> credentials;
+    // Runs after a connect that brought the tunnel up, once the report started
+    // (the window hides itself there when the user asked for it).
+    std::function<void()> afterConnect;
+    ConnectButtonFaces faces;
+};
+
+class ConnectionPanel {
+public:
+    ConnectionPanel(ConnectionControls controls, ConnectionServices services);
+    ~ConnectionPanel();
+    ConnectionPanel(const ConnectionPanel&) = delete;
+    ConnectionPanel& operator=(const ConnectionPanel&) = delete;
+
+    // The connect button's click, by its tag: "连接" dials the chosen line with
+    // the current protocol, "断开" hangs up, any other tag does nothing. A dial
+    // asked for while another dial waits is held back. Window thread.
+    void ConnectButtonClicked();
+    // Tag and pictures from IsVpnConnected. Window thread.
+    void RefreshConnectButton();
+    // The dial's notification handler; any thread. The status label, the dial
+    // status and a fault's hang-up are handled on the window thread, in the order
+    // the notifications came.
+    void OnDialProgress(uint32_t message, uint32_t state, uint32_t error);
+
+    // The window shows the tunnel as up (tag "断开" or status "连接成功") but no
+    // connection of Tamsor's entry is listed. Window thread.
+    bool IsAbnormalDrop();
+    // Hang up, let the window settle, refresh the button and click it again: a
+    // new dial, or a disconnect when the hang-up has not taken effect. Held back
+    // while a dial waits. Window thread.
+    void Redial();
+    // The switch-IP button's click: "切换中..." in the three labels, then Redial.
+    void SwitchIpClicked();
+
+    void StartPublicIpReport() { report_.Start(); }
+    void StopPublicIpReport() { report_.Stop(); }
+    bool PublicIpReportRunning() const { return report_.Running(); }
+
+    // How the most recent dial of this panel ended.
+    DialResult LastDialResult() const { return lastDial_; }
+
+private:
+    void ApplyDialProgress(uint32_t state, uint32_t error);
+
+    ConnectionControls controls_;
+    ConnectionServices services_;
+    PublicIpReport report_;
+    std::shared_ptr<ProgressRelay> relay_;
+    DialResult lastDial_ = DialResult::TimedOut;
+};
+
+}  // namespace tamsor::vpn

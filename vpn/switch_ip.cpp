@@ -1,0 +1,39 @@
+// The connection monitor's side of the panel: the abnormal-drop test, the redial
+// sequence and the switch-IP button.
+#include "vpn/connection_panel.h"
+#include "vpn/connections.h"
+#include "vpn/dialer_texts.h"
+#include "vpn/pause.h"
+
+namespace tamsor::vpn {
+
+bool ConnectionPanel::IsAbnormalDrop() {
+    const bool shownUp = controls_.connectButton->Tag() == kDisconnectTag ||
+                         controls_.status->Text() == kConnectedText;
+    return shownUp && !IsVpnConnected(services_.remoteAccess);
+}
+
+void ConnectionPanel::Redial() {
+    // A redial in the middle of a waiting dial would hang up the attempt and
+    // nest a second dial inside the first.
+    if (services_.state.dialing) {
+        return;
+    }
+    HangUp(services_.remoteAccess, services_.state, "");
+    PauseFor(services_.state, 10);
+    RefreshConnectButton();
+    PauseFor(services_.state, 10);
+    ConnectButtonClicked();
+}
+
+void ConnectionPanel::SwitchIpClicked() {
+    if (services_.state.dialing) {
+        return;
+    }
+    controls_.currentIp->SetText(kSwitching);
+    controls_.location->SetText(kSwitching);
+    controls_.status->SetText(kSwitching);
+    Redial();
+}
+
+}  // namespace tamsor::vpn
