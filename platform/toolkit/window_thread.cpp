@@ -1,6 +1,7 @@
 #include "platform/toolkit/window_thread.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QThread>
 #include <condition_variable>
@@ -31,6 +32,17 @@ struct WindowTask {
     std::function<void(bool)> run;
 };
 
+// Receives the wake-ups on the window thread. A wake-up is a plain QEvent that
+// Qt itself deletes, so no memory of ours crosses the threads inside Qt's event.
+class WakeReceiver : public QObject {
+public:
+    static QEvent::Type Type() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    bool event(QEvent* event) override;
+};
+
 class WindowTasks {
 public:
     void Post(WindowTask task) {
@@ -38,9 +50,26 @@ public:
             std::lock_guard lock(mutex_);
             tasks_.push_back(std::move(task));
         }
-        // A capture-free wake-up: nothing crosses the threads inside Qt's event.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { Tasks().RunPending(); }, Qt::QueuedConnection);
+        Wake();
+    }
+
+    void Wake() {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app == nullptr) {
+            return;
+        }
+        WakeReceiver* receiver = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (receiver_ == nullptr) {
+                // Made by whichever thread wakes first, then handed to the window
+                // thread; it lives as long as the process.
+                receiver_ = new WakeReceiver;
+                receiver_->moveToThread(app->thread());
+            }
+            receiver = receiver_;
+        }
+        QCoreApplication::postEvent(receiver, new QEvent(WakeReceiver::Type()));
     }
 
     // Runs the tasks one at a time, so a task that pumps events (PumpingWait)
@@ -64,6 +93,7 @@ public:
 private:
     std::mutex mutex_;
     std::deque<WindowTask> tasks_;
+    WakeReceiver* receiver_ = nullptr;
 };
 
 WindowTasks& Tasks() {
@@ -71,6 +101,14 @@ WindowTasks& Tasks() {
     // program state beyond the tasks in flight.
     static WindowTasks tasks;
     return tasks;
+}
+
+bool WakeReceiver::event(QEvent* event) {
+    if (event->type() != Type()) {
+        return QObject::event(event);
+    }
+    Tasks().RunPending();
+    return true;
 }
 
 // One blocking call from a worker: the worker waits for the window thread to run
@@ -133,6 +171,10 @@ std::stop_token CurrentStopToken() {
 
 void SetCurrentStopToken(std::stop_token token) {
     currentStopToken = std::move(token);
+}
+
+void WakeWindowThread() {
+    Tasks().Wake();
 }
 
 bool CallOnWindowThread(const std::function<void()>& fn) {

@@ -40,6 +40,9 @@ bool CallOnWindowThread(const std::function<void()>& fn);
 // does; fn does not run either when `context` is deleted before it could.
 bool CallOnWindowThreadFor(QObject* context, const std::function<void()>& fn);
 
+// Wakes the window thread's event loop (a wait for more events returns).
+void WakeWindowThread();
+
 // Applies a write to a control now (window thread) or queued (worker).
 void ApplyWrite(QObject* control, std::function<void()> write);
 

@@ -91,10 +91,8 @@ void Workers::Finished() {
     std::lock_guard lock(mutex_);
     finished_.notify_all();
     if (windowWaiters_ > 0) {
-        // Wakes a WaitAll that serves the window events; capture-free, so nothing
-        // crosses the threads inside Qt's event.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        // Wakes a WaitAll that serves the window events.
+        WakeWindowThread();
     }
 }
 
