@@ -18,24 +18,27 @@ void Window::Load() {
         if (!loaded_) {
             loaded_ = true;
             OnCreate();
-            show();
-            return;
         }
-        if (isMinimized()) {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-        } else {
-            raise();
-            activateWindow();
-        }
+        ShowNormalRaised();
     });
+}
+
+void Window::ShowNormalRaised() {
+    // A window that the window manager restored (from the taskbar) keeps the
+    // minimised mark in Qt's state, and a window mapped with it comes back
+    // iconic: the user would see nothing. Shown, a window is always normal.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void Window::SetVisible(bool visible) {
     ApplyWrite(this, [this, visible] {
-        setVisible(visible);
         if (visible) {
-            raise();
-            activateWindow();
+            ShowNormalRaised();
+        } else {
+            hide();
         }
     });
 }

@@ -10,8 +10,8 @@ namespace tamsor::toolkit {
 // be dragged by any place of it that is not a control.
 //
 // Load() creates the window once: the first call runs the creation handler
-// (OnCreate) and shows the window; every later call only restores a minimised
-// window or activates a visible one, and never runs the handler again.
+// (OnCreate) and shows the window; every later call only shows it again, normal
+// (never minimised) and raised, and never runs the handler again.
 // Visibility, caption and the minimised state may be set from any thread.
 class Window : public QWidget {
     Q_OBJECT
@@ -39,6 +39,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void ShowNormalRaised();
+
     QPixmap background_;
     bool loaded_ = false;
     bool dragging_ = false;

@@ -7,6 +7,8 @@ prompt answers only when the test says so through org.tamsor.Test.Control:
 AnswerPrompts(dismiss) completes every prompt shown so far, as the user's Unlock
 or Cancel would, however late. Only the "plain" session algorithm is offered.
 """
+import os
+import subprocess
 import sys
 
 import dbus
@@ -300,14 +302,35 @@ class Service(WithProperties):
 
 
 def main():
+    """Starts a private session bus, serves on it and prints "ready <address>".
+
+    Both go when the program that started this one ends: a test program's
+    connection to its session bus ends that program when the bus goes first.
+    """
+    parent = os.getppid()
+    bus_daemon = subprocess.Popen(
+        ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+        stdout=subprocess.PIPE, text=True)
+    address = bus_daemon.stdout.readline().strip()
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     service = Service(bus)
     name = dbus.service.BusName(BUS_NAME, bus)
     loop = GLib.MainLoop()
-    print("ready", flush=True)
+
+    def parent_alive():
+        if os.getppid() != parent:
+            loop.quit()
+            return False
+        return True
+
+    GLib.timeout_add(200, parent_alive)
+    print("ready " + address, flush=True)
     loop.run()
     del name, service
+    bus_daemon.terminate()
+    bus_daemon.wait()
 
 
 if __name__ == "__main__":

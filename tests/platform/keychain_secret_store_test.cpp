@@ -22,37 +22,29 @@ const QString kKey = QStringLiteral("test/password");
 
 class KeychainSecretStoreTest : public ::testing::Test {
 protected:
-    // One bus and one service for the whole suite: the keychain library keeps its
-    // connection to the first session bus it meets for the life of the process.
+    // One bus and one service for the whole test program, started by the fake
+    // service itself and gone after the program: the keychain library keeps its
+    // connection to the first session bus it meets, and that connection ends
+    // the program when the bus goes first.
     static void SetUpTestSuite() {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
+        if (service_ != nullptr ||
+            QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
             return;
         }
-        bus_ = new QProcess;
-        bus_->start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                     QStringLiteral("--print-address=1")});
-        if (!bus_->waitForReadyRead(10000)) {
-            return;
-        }
-        const QByteArray address = bus_->readLine().trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
         service_ = new QProcess;
         service_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         service_->start(
             QStringLiteral("/usr/bin/python3"),
             {QStringLiteral(TAMSOR_SOURCE_DIR "/tests/platform/fake_secret_service.py")});
-        ready_ = service_->waitForReadyRead(10000) && service_->readLine().trimmed() == "ready";
-    }
-    static void TearDownTestSuite() {
-        for (QProcess* p : {service_, bus_}) {
-            if (p != nullptr) {
-                p->kill();
-                p->waitForFinished();
-                delete p;
-            }
+        if (!service_->waitForReadyRead(10000)) {
+            return;
         }
-        service_ = bus_ = nullptr;
+        const QByteArray line = service_->readLine().trimmed();
+        if (!line.startsWith("ready ")) {
+            return;
+        }
+        qputenv("DBUS_SESSION_BUS_ADDRESS", line.mid(6));
+        ready_ = true;
     }
 
     void SetUp() override {
@@ -110,7 +102,7 @@ protected:
 
     KeychainSecretStore store;
 
-    static inline QProcess* bus_ = nullptr;
+    // Never deleted: deleting would stop the service while the program still runs.
     static inline QProcess* service_ = nullptr;
     static inline bool ready_ = false;
 };
