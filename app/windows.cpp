@@ -28,7 +28,9 @@ Windows::Windows(Process& processValues)
                             vpn::HangUp(*process.platform.remoteAccess, process.dialer, "");
                             EndProgram(process);
                         },
-                        [this] { main.SetVisible(true); }}) {}
+                        [this] { main.SetVisible(true); }}) {
+    confirm.SetOwner(&main);
+}
 
 Windows::~Windows() {
     // Workers may still be writing to these windows' controls.

@@ -20,6 +20,9 @@ public:
 
     void Load();
     bool IsLoaded() const { return loaded_; }
+    // The window this one belongs to: shown, it opens centred over its owner.
+    // Without one it opens centred on the screen where the pointer is.
+    void SetOwner(QWidget* owner);
 
     void SetVisible(bool visible);
     bool IsVisible() const;
@@ -40,9 +43,12 @@ protected:
 
 private:
     void ShowNormalRaised();
+    void Place();
 
     QPixmap background_;
     bool loaded_ = false;
+    QWidget* owner_ = nullptr;
+    bool placed_ = false;
     bool dragging_ = false;
     QPoint dragOffset_;
 };
