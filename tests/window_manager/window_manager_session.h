@@ -14,10 +14,15 @@ namespace tamsor::testing {
 class WindowManagerSession {
 public:
     ~WindowManagerSession() {
+        // Terminated, not killed: Xvfb removes its socket and lock file only when it
+        // can, and a stale pair would keep the display number taken for others.
         for (auto* p : {windowManager_.get(), server_.get()}) {
             if (p != nullptr) {
-                p->kill();
-                p->waitForFinished();
+                p->terminate();
+                if (!p->waitForFinished(5000)) {
+                    p->kill();
+                    p->waitForFinished();
+                }
             }
         }
     }

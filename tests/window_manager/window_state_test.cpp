@@ -44,8 +44,15 @@ protected:
     void MinimiseAndRestoreThroughTheWindowManager() {
         window.SetMinimised(true);
         ASSERT_TRUE(WaitUntil([&] { return WmState() == QStringLiteral("Iconic"); }));
-        WindowManagerSession::Run("xdotool", {QStringLiteral("windowactivate"), Id()});
-        ASSERT_TRUE(WaitUntil([&] { return WmState() == QStringLiteral("Normal"); }));
+        // The window manager may drop an activation that comes while it is still
+        // iconifying: ask again now and then, as a user clicks the taskbar again.
+        int polls = 0;
+        ASSERT_TRUE(WaitUntil([&] {
+            if (polls++ % 30 == 0) {
+                WindowManagerSession::Run("xdotool", {QStringLiteral("windowactivate"), Id()});
+            }
+            return WmState() == QStringLiteral("Normal");
+        }));
     }
 
     Window window{"TestWindow", QSize(300, 200)};
