@@ -2,13 +2,14 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test run bench release format clean
+.PHONY: deps build test run bench package release format clean
 
 deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake --preset dev >/dev/null
+	@# ccache, when installed, keeps rebuilds of the test builds cheap (read at the first configure).
+	@CMAKE_CXX_COMPILER_LAUNCHER=$${CMAKE_CXX_COMPILER_LAUNCHER:-$$(command -v ccache)} cmake --preset dev >/dev/null
 	@cmake --build --preset dev -j $(JOBS)
 
 test: build
@@ -24,8 +25,14 @@ bench: deps
 	@cmake --build --preset release -j $(JOBS)
 	@scripts/run-benchmarks build-release
 
+# The Debian package of an optimised build: build-release/tamsor_<version>_<arch>.deb.
+package: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target tamsor tamsor-package-files
+	@cd build-release && cpack >/dev/null && ls "$$PWD"/tamsor_*.deb
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf build build-asan build-release
+	@rm -rf build build-asan build-tsan build-release

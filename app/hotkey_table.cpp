@@ -20,7 +20,12 @@ HotkeyTable::HotkeyTable(platform::KeyStates* source, toolkit::Workers& workers)
 }
 
 void HotkeyTable::Register(int key, int modifiers, std::function<void()> action) {
-    entries_.push_back(Entry{key & 0xFF, modifiers, std::move(action)});
+    Register(key, modifiers, nullptr, std::move(action));
+}
+
+void HotkeyTable::Register(int key, int modifiers, QObject* context, std::function<void()> action) {
+    entries_.push_back(
+        Entry{key & 0xFF, modifiers, std::move(action), context != nullptr, context});
     if (source_ == nullptr || !source_->Available()) {
         if (!saidNoSource_) {
             saidNoSource_ = true;
@@ -41,6 +46,7 @@ void HotkeyTable::Poll() {
     }
     std::array<bool, 256> down{};
     source_->Read(down);
+    std::erase_if(entries_, [](const Entry& entry) { return entry.hasContext && !entry.context; });
     for (Entry& entry : entries_) {
         if (!down[static_cast<size_t>(entry.key)]) {
             entry.fired = false;

@@ -7,6 +7,7 @@
 // if they are released while the key stays down. The action runs on a new
 // short-lived worker thread.
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <vector>
@@ -32,6 +33,9 @@ public:
 
     // Appends a trigger; the first registration starts the poll. There is no removal.
     void Register(int key, int modifiers, std::function<void()> action);
+    // The same for an action that uses `context`: the trigger goes with it, so the
+    // action never runs once `context` has been deleted.
+    void Register(int key, int modifiers, QObject* context, std::function<void()> action);
 
     // One poll, as the timer runs it.
     void Poll();
@@ -43,6 +47,8 @@ private:
         int key;
         int modifiers;
         std::function<void()> action;
+        bool hasContext = false;
+        QPointer<QObject> context;
         bool fired = false;
     };
 

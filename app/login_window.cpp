@@ -67,7 +67,7 @@ void LoginWindow::OnCreate() {
                              platform::MessageIcon::Error)) {
         return;
     }
-    process_.hotkeys->Register(platform::vk::kReturn, 0, [this] { StartSignIn(); });
+    process_.hotkeys->Register(platform::vk::kReturn, 0, this, [this] { StartSignIn(); });
     vpn::HangUp(*process_.platform.remoteAccess, process_.dialer, "");
     if (process_.platform.internet->IsOnline() && hooks_.startCatalogueDownloads) {
         hooks_.startCatalogueDownloads();

@@ -1,6 +1,9 @@
-// The program entry. It takes no arguments.
+// The program entry. It takes no arguments but --version, which prints the
+// version and needs no display.
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/crash_handler.h"
 #include "app/windows.h"
@@ -9,7 +12,13 @@
 #include "platform/toolkit/translations.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("tamsor %s\n", TAMSOR_VERSION);
+        return 0;
+    }
     QApplication application(argc, argv);
+    // Ties the windows to the installed tamsor.desktop (the Wayland app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("tamsor"));
     // The program ends through EndProgram only, never because its windows are hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     // Stock buttons and dialogs in Chinese, and every window with the program's icon.

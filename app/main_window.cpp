@@ -74,9 +74,9 @@ MainWindow::MainWindow(Process& process, Hooks hooks)
       startWithSystemBox(this, "图片框_开机启动", {30, 403, 15, 15},
                          "透明标签_电脑开机自动开启软件", {27, 404, 77, 16}),
       超级列表框_省份(new ReportList(this, "超级列表框_省份", {523, 36, 87, 25})),
-      时钟_掉线自动重连(new Timer(this, "时钟_掉线自动重连")),
-      时钟_定时重连(new Timer(this, "时钟_定时重连")),
-      时钟_异常掉线禁用网卡(new Timer(this, "时钟_异常掉线禁用网卡")),
+      时钟_掉线自动重连(new Timer(this, "时钟_掉线自动重连", process.clock)),
+      时钟_定时重连(new Timer(this, "时钟_定时重连", process.clock)),
+      时钟_异常掉线禁用网卡(new Timer(this, "时钟_异常掉线禁用网卡", process.clock)),
       process_(process),
       hooks_(std::move(hooks)) {
     StyleControls();

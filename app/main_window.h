@@ -27,10 +27,20 @@ public:
         std::function<void()> requestConfirm;
         // Puts the notification-area icon on this window.
         std::function<void()> installTrayIcon;
+        // Opens the adapter picker of the kill-switch.
+        std::function<void()> openAdapterWindow;
+        // Takes the window off the screen after a connect: hidden to the tray,
+        // or minimised when there is no tray to bring it back.
+        std::function<void()> hideAfterConnect;
     };
 
     MainWindow(Process& process, Hooks hooks);
     ~MainWindow() override;
+
+    // OK in the adapter picker with an adapter chosen.
+    void ArmKillSwitch();
+    // The effect of minimise-after-connect.
+    void HideAfterConnect();
 
     toolkit::TransparentLabel* 透明标签_窗口标题;
     toolkit::TransparentLabel* 透明标签_最小化;

@@ -29,12 +29,11 @@ void MainWindow::OnCreate() {
     const bool scheduledReconnect = service::IsYes(settings.Read(service::kScheduledReconnect));
     const bool startWithSystem = service::IsYes(settings.Read(service::kStartWithSystem));
     const bool killSwitchArmed = service::IsYes(settings.Read(service::kKillSwitch));
-    process_.killSwitchAdapter = settings.Read(service::kKillSwitchAdapter);
+    process_.killSwitch.adapter = settings.Read(service::kKillSwitchAdapter);
     const bool autoReconnect = service::IsYes(settings.Read(service::kAutoReconnect));
 
     if (killSwitchArmed) {
-        killSwitchBox.Set(true);
-        时钟_异常掉线禁用网卡->SetPeriod(5000);
+        parts_->killSwitch.RestoreArmed();
     }
     if (startWithSystem) {
         startWithSystemBox.Set(true);

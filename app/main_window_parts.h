@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "lines/line_list_view.h"
 #include "platform/toolkit/pictures.h"
+#include "supervision/kill_switch.h"
 #include "vpn/connect_button.h"
 #include "vpn/protocol_choice.h"
 
@@ -12,9 +13,14 @@ namespace tamsor::app {
 struct MainWindow::Parts {
     Parts(MainWindow& window, Process& process);
 
+    static supervision::KillSwitch::Controls KillSwitchControls(MainWindow& window);
+    static supervision::KillSwitch::Services KillSwitchServices(
+        MainWindow& window, Process& process, const vpn::ConnectButtonFaces& faces);
+
     vpn::ProtocolChoice protocol;
     vpn::ConnectButtonFaces connectFaces;
     lines::LineListView lineView;
+    supervision::KillSwitch killSwitch;
 };
 
 }  // namespace tamsor::app

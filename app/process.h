@@ -6,33 +6,42 @@
 #include <string>
 
 #include "app/hotkey_table.h"
+#include "app/settings_failure_notice.h"
 #include "app/sign_in_values.h"
 #include "lines/line_records.h"
 #include "lines/main_window_values.h"
 #include "platform/platform.h"
+#include "platform/system/clock.h"
 #include "platform/toolkit/workers.h"
+#include "supervision/kill_switch_state.h"
 #include "vpn/dialer_state.h"
 
 namespace tamsor::app {
 
 struct Process {
-    explicit Process(platform::Platform platformServices) : platform(std::move(platformServices)) {}
+    // The profile file reports writes that fail (settings_failure_notice.h).
+    explicit Process(platform::Platform platformServices,
+                     platform::Clock& clockSource = platform::SystemClock())
+        : platform(WithSettingsNotice(std::move(platformServices))), clock(clockSource) {}
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
     platform::Platform platform;
+    // The time of every timer and delay; tests pass a clock they move by hand.
+    platform::Clock& clock;
 
     // Computed once when the sign-in window is created.
     std::string settingsPath;
     SignInValues signIn;
-    // The most recently started sign-in; only the close control reads it.
-    toolkit::WorkerHandle signInThreadSlot;
+    // The most recently started sign-in; only the close control reads it. Set from
+    // the window thread (a click) and from the Enter trigger's worker, so locked.
+    toolkit::WorkerSlot signInThreadSlot;
     vpn::DialerState dialer;
     lines::Catalogues catalogues;
     lines::MainWindowValues windowValues;
     // Option values of the main window kept beside their boxes.
     std::string reconnectSeconds;
-    std::string killSwitchAdapter;
+    supervision::KillSwitchValues killSwitch;
 
     // Run by EndProgram before the process ends.
     std::function<void()> releaseRoutine;

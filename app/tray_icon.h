@@ -2,8 +2,15 @@
 // The notification-area icon of the main window: shown from the main window's
 // opening to the end of the process; a double click hides a visible main window
 // and shows a hidden one. Single clicks and the right button do nothing.
+//
+// A hidden window can only come back through the icon, so the icon follows the
+// tray: with no tray the window is minimised instead of hidden, a window hidden
+// to the tray is shown again when the tray goes away, and the icon is put back
+// when a tray appears again (a restarted panel).
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "platform/toolkit/window.h"
@@ -13,20 +20,46 @@ namespace tamsor::app {
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    TrayIcon() = default;
+    using Availability = std::function<bool()>;
+    // How often the icon looks whether a tray is there.
+    static constexpr int kTrayCheckMs = 1000;
+
+    TrayIcon();
 
     // Adds the icon with the tip "Tamsor" and the program's icon, owned by `owner`.
     void Install(toolkit::Window& owner);
     void Remove();
     bool IsShown() const { return icon_ != nullptr && icon_->isVisible(); }
     QString Tip() const { return icon_ ? icon_->toolTip() : QString(); }
+    QRect IconGeometry() const { return icon_ ? icon_->geometry() : QRect(); }
 
     // What the icon does with a mouse action on it.
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
 
+    // Takes the owner off the screen: hidden when a tray can bring it back,
+    // minimised when there is none.
+    void HideOwner();
+
+    // Follows the tray's coming and going; runs every kTrayCheckMs while the
+    // icon is installed.
+    void CheckTray();
+
+    // Where the answer "is there a tray" comes from; the system's by default.
+    void SetTrayAvailability(Availability available) { trayAvailable_ = std::move(available); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void HideToTray();
+
+    Availability trayAvailable_;
     std::unique_ptr<QSystemTrayIcon> icon_;
     toolkit::Window* owner_ = nullptr;
+    QTimer trayCheck_;
+    bool trayWasThere_ = false;
+    // The owner was hidden by the icon's way and waits for it to come back.
+    bool hiddenToTray_ = false;
 };
 
 }  // namespace tamsor::app

@@ -18,7 +18,12 @@ Windows::Windows(Process& processValues)
                          confirm.SetVisible(true);
                          confirm.ShowPrompt();
                      },
-                     [this] { tray.Install(main); }}),
+                     [this] { tray.Install(main); },
+                     [this] {
+                         adapterPicker.Load();
+                         adapterPicker.SetVisible(true);
+                     },
+                     [this] { tray.HideOwner(); }}),
       confirm(process, {[this] {
                             login.SetVisible(true);
                             confirm.SetVisible(false);
@@ -28,14 +33,17 @@ Windows::Windows(Process& processValues)
                             vpn::HangUp(*process.platform.remoteAccess, process.dialer, "");
                             EndProgram(process);
                         },
-                        [this] { main.SetVisible(true); }}) {
+                        [this] { main.SetVisible(true); }}),
+      adapterPicker(process.killSwitch, *process.platform.adapters,
+                    {[this] { main.ArmKillSwitch(); }}) {
     confirm.SetOwner(&main);
+    adapterPicker.SetOwner(&main);
 }
 
 Windows::~Windows() {
-    // Workers may still be writing to these windows' controls.
-    process.workers.StopAll();
-    process.workers.WaitAll(std::chrono::seconds(30));
+    // Workers may still be writing to these windows' controls: they end before
+    // the windows do. No window event runs meanwhile.
+    process.workers.StopAndJoinAll();
     tray.Remove();
 }
 

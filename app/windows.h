@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/process.h"
 #include "app/tray_icon.h"
+#include "supervision/adapter_window.h"
 
 namespace tamsor::app {
 
@@ -22,6 +23,7 @@ public:
     LoginWindow login;
     MainWindow main;
     ConfirmWindow confirm;
+    supervision::AdapterWindow adapterPicker;
 };
 
 }  // namespace tamsor::app

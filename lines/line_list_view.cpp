@@ -7,7 +7,6 @@
 #include "lines/line_download.h"
 #include "lines/line_rows.h"
 #include "lines/line_view_texts.h"
-#include "platform/toolkit/pumping_wait.h"
 #include "platform/toolkit/window_thread.h"
 
 namespace tamsor::lines {
@@ -58,9 +57,17 @@ LineListView::LineListView(const LineViewControls& controls, LineViewServices se
 }
 
 LineListView::~LineListView() {
-    std::lock_guard guard(workersMutex_);
-    for (toolkit::WorkerHandle& worker : workers_) {
+    std::vector<toolkit::WorkerHandle> workers;
+    {
+        std::lock_guard guard(workersMutex_);
+        workers.swap(workers_);
+    }
+    for (toolkit::WorkerHandle& worker : workers) {
         worker.RequestStop();
+    }
+    // The controls this view serves die right after it: its workers end first.
+    for (toolkit::WorkerHandle& worker : workers) {
+        worker.StopAndJoin();
     }
 }
 
@@ -164,20 +171,14 @@ void LineListView::ClearForRefill() {
 }
 
 void LineListView::StartDelayedRefill(int ms) {
-    Remember(services_.workers.Start([this, ms] {
-        toolkit::PumpingWait(ms);
-        const std::stop_token stop = toolkit::CurrentStopToken();
-        if (stop.stop_requested()) {
-            return;
-        }
-        // The refill itself runs on the window thread, so this worker never
-        // holds a catalogue's lock while it waits for the window.
-        toolkit::CallOnWindowThread([this, stop] {
-            if (!stop.stop_requested()) {
-                RefreshLineLists();
-            }
-        });
-    }));
+    if (CarriedToWindowThread([this, ms] { StartDelayedRefill(ms); })) {
+        return;
+    }
+    // A timer of the window thread, where the refill runs anyway: no thread waits
+    // for it, and it goes with the view.
+    platform::Clock& clock = services_.clock ? *services_.clock : platform::SystemClock();
+    refillTimer_ = clock.MakeTimer([this] { RefreshLineLists(); });
+    refillTimer_->Start(std::chrono::milliseconds(ms), true);
 }
 
 void LineListView::ToggleProvinceList() {

@@ -11,12 +11,14 @@
 #include <QPixmap>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "lines/line_records.h"
 #include "lines/main_window_values.h"
+#include "platform/system/clock.h"
 #include "platform/toolkit/edit_box.h"
 #include "platform/toolkit/picture_box.h"
 #include "platform/toolkit/report_list.h"
@@ -55,6 +57,7 @@ struct LineViewServices {
     std::function<bool(const std::string& ip)> bindStaticIp;  // BindStaticIp(account, ip)
     std::function<void(const std::string&)> setProtocol;      // SetProtocol of the protocol marks
     QPixmap selectedMark, unselectedMark;                     // radio pictures
+    platform::Clock* clock = nullptr;  // the delayed refill's time; null: the system clock
 };
 
 class LineListView {
@@ -62,8 +65,8 @@ public:
     // Adds the columns of both lists, hides the drop-down and connects the
     // controls' events. Call on the window thread.
     LineListView(const LineViewControls& controls, LineViewServices services);
-    // Stops the workers this view started; it does not wait for them. A stopped
-    // worker writes nothing more and never calls back into the view.
+    // Stops the workers this view started and joins them: once it returns, none of
+    // them writes a control or calls back into the view.
     ~LineListView();
     LineListView(const LineListView&) = delete;
     LineListView& operator=(const LineListView&) = delete;
@@ -76,8 +79,8 @@ public:
     void RefreshLineLists();
     // Refills the line list with the lines matching `filter`.
     void FilterLineList(const std::string& filter);
-    // After `ms` milliseconds on a worker, RefreshLineLists on the window thread;
-    // the wait ends early, and nothing is refilled, when the view goes away.
+    // After `ms` milliseconds, RefreshLineLists on the window thread; nothing is
+    // refilled once the view has gone. A later call replaces a waiting one.
     void StartDelayedRefill(int ms);
     // Takes the line list's current row as the chosen line (line_selection.cpp).
     void ChooseLine();
@@ -101,6 +104,7 @@ private:
     std::vector<toolkit::WorkerHandle> workers_;
     // The connections' context: they end with the view.
     QObject connections_;
+    std::unique_ptr<platform::ClockTimer> refillTimer_;
 };
 
 }  // namespace tamsor::lines

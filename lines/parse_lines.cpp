@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/system/ascii_case.h"
 #include "service/json_document.h"
 #include "service/json_values.h"
 
@@ -64,7 +65,7 @@ void ReadFields(const std::optional<element>& value, LineKind kind, LineFields& 
 void AssignLowerCaseAscii(std::string& target, std::string_view text) {
     target.assign(text);
     for (char& c : target) {
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        c = platform::AsciiLower(c);
     }
 }
 

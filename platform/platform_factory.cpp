@@ -1,9 +1,11 @@
 #include <memory>
 
+#include "platform/adapters/kernel_adapters.h"
 #include "platform/adapters/simulated_adapters.h"
 #include "platform/internet/curl_internet.h"
 #include "platform/internet/simulated_internet.h"
 #include "platform/platform.h"
+#include "platform/remote_access/networkmanager_remote_access.h"
 #include "platform/remote_access/simulated_remote_access.h"
 #include "platform/system/ini_profile_file.h"
 #include "platform/system/keychain_secret_store.h"
@@ -20,15 +22,22 @@ namespace tamsor::platform {
 Platform MakePlatform(const Configuration& config) {
     Platform platform;
     platform.config = config;
-    // The dialer and the adapters run simulated only when asked to; until their
-    // system back ends exist, the default fails as an unreachable service does.
+    // The dialer and the adapters run simulated only when asked to; a back end
+    // without a system implementation yet fails as an unreachable service does.
     if (config.dialer == "simulated") {
         platform.remoteAccess = std::make_unique<SimulatedRemoteAccess>();
+    } else if (config.dialer.empty() || config.dialer == "networkmanager") {
+        platform.remoteAccess = std::make_unique<NetworkManagerRemoteAccess>();
     } else {
         platform.remoteAccess = std::make_unique<UnavailableRemoteAccess>();
     }
+    // Adapters: "kernel" (the default) switches interfaces through rtnetlink.
+    // The NetworkManager back end ("networkmanager") goes here when it lands; until
+    // then that name, like any unknown one, gets the unavailable stand-in.
     if (config.adapters == "simulated") {
         platform.adapters = std::make_unique<SimulatedAdapters>();
+    } else if (config.adapters == "kernel") {
+        platform.adapters = std::make_unique<KernelAdapters>();
     } else {
         platform.adapters = std::make_unique<UnavailableAdapters>();
     }
@@ -36,7 +45,7 @@ Platform MakePlatform(const Configuration& config) {
     platform.profileFile = std::make_unique<IniProfileFile>();
     platform.tempDirectory = std::make_unique<RealTempDirectory>();
     platform.autostart = std::make_unique<XdgAutostart>();
-    platform.singleInstance = std::make_unique<UnixSingleInstance>();
+    platform.singleInstance = std::make_unique<UnixSingleInstance>(config.instanceScope);
     platform.keyStates = std::make_unique<X11KeyStates>();
     platform.osVersion = std::make_unique<RealOsVersion>();
     platform.secretStore = std::make_unique<KeychainSecretStore>();

@@ -1,5 +1,6 @@
 #include <array>
 
+#include "platform/system/ascii_case.h"
 #include "service/http_request.h"
 #include "service/http_request_parts.h"
 #include "service/http_text.h"
@@ -28,10 +29,6 @@ void AppendIfAbsent(std::string& headers, const std::string& name, const std::st
     }
 }
 
-char UpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 void CompleteDefaultHeaders(std::string& headers, const std::string& url, bool isPost) {
@@ -55,7 +52,7 @@ std::string NormaliseHeaderNames(const std::string& headers) {
         std::string name = line.substr(0, colon);
         for (size_t i = 0; i < name.size(); ++i) {
             if (i == 0 || name[i - 1] == '-') {
-                name[i] = UpperAscii(name[i]);
+                name[i] = platform::AsciiUpper(name[i]);
             }
         }
         lines.push_back(name + line.substr(colon));

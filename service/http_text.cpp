@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/system/ascii_case.h"
+
 namespace tamsor::service::http_text {
 
 namespace {
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -58,8 +56,9 @@ std::string Trim(std::string_view text) {
 }
 
 size_t FindIgnoringCase(std::string_view text, std::string_view needle) {
-    const auto at = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
-                                [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+    const auto at = std::search(
+        text.begin(), text.end(), needle.begin(), needle.end(),
+        [](char a, char b) { return platform::AsciiLower(a) == platform::AsciiLower(b); });
     if (at == text.end() && !needle.empty()) {
         return std::string_view::npos;
     }

@@ -41,28 +41,30 @@ bool IsOctalDigit(char16_t c) {
     return c >= u'0' && c <= u'7';
 }
 
-// The escape whose character follows the backslash at `i`; moves `i` to its
-// last unit. False when the escape is not valid.
-bool DecodeEscape(const std::u16string& body, size_t& i, std::u16string& out) {
+// The escape whose character follows the backslash at `i`: writes its value
+// (if any) at `w` and moves `i` to its last unit. False when the escape is not
+// valid. `w` stays behind `i`, so the units still to be read are untouched.
+bool DecodeEscape(std::u16string& body, size_t& i, size_t& w) {
+    const auto out = [&body, &w](char16_t unit) { body[w++] = unit; };
     const char16_t c = body[i];
     switch (c) {
         case u'b':
-            out += u'\b';
+            out(u'\b');
             return true;
         case u'f':
-            out += u'\f';
+            out(u'\f');
             return true;
         case u'n':
-            out += u'\n';
+            out(u'\n');
             return true;
         case u'r':
-            out += u'\r';
+            out(u'\r');
             return true;
         case u't':
-            out += u'\t';
+            out(u'\t');
             return true;
         case u'v':
-            out += u'\v';
+            out(u'\v');
             return true;
         case u'x':
         case u'u': {
@@ -71,7 +73,7 @@ bool DecodeEscape(const std::u16string& body, size_t& i, std::u16string& out) {
             if (value < 0) {
                 return false;
             }
-            out += static_cast<char16_t>(value);
+            out(static_cast<char16_t>(value));
             i += digits;
             return true;
         }
@@ -95,59 +97,58 @@ bool DecodeEscape(const std::u16string& body, size_t& i, std::u16string& out) {
         for (size_t n = 1; n < maxDigits && i + 1 < body.size() && IsOctalDigit(body[i + 1]); ++n) {
             value = value * 8 + (body[++i] - u'0');
         }
-        out += static_cast<char16_t>(value);
+        out(static_cast<char16_t>(value));
         return true;
     }
-    out += c;  // \' \" \\ \/ and every other character stand for themselves
+    out(c);  // \' \" \\ \/ and every other character stand for themselves
     return true;
 }
 
 }  // namespace
 
-std::optional<std::u16string> DecodeSingleQuotedBody(const std::u16string& body) {
-    std::u16string out;
-    out.reserve(body.size());
-    for (size_t i = 0; i < body.size(); ++i) {
-        const char16_t c = body[i];
+bool DecodeSingleQuotedBody(std::u16string& text) {
+    size_t w = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
         if (c == u'\'' || IsLineTerminator(c)) {
-            return std::nullopt;
+            return false;
         }
         if (c != u'\\') {
-            out += c;
+            text[w++] = c;
             continue;
         }
-        if (++i == body.size()) {
-            return std::nullopt;
+        if (++i == text.size()) {
+            return false;
         }
-        if (!DecodeEscape(body, i, out)) {
-            return std::nullopt;
+        if (!DecodeEscape(text, i, w)) {
+            return false;
         }
     }
-    return out;
+    text.resize(w);
+    return true;
 }
 
-std::u16string UnescapeAnnexB(const std::u16string& text) {
-    std::u16string out;
-    out.reserve(text.size());
+void UnescapeAnnexB(std::u16string& text) {
+    size_t w = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c == u'%') {
             if (i + 1 < text.size() && text[i + 1] == u'u') {
                 if (const long unit = HexDigits(text, i + 2, 4); unit >= 0) {
-                    out += static_cast<char16_t>(unit);
+                    text[w++] = static_cast<char16_t>(unit);
                     i += 5;
                     continue;
                 }
             }
             if (const long byte = HexDigits(text, i + 1, 2); byte >= 0) {
-                out += static_cast<char16_t>(byte);
+                text[w++] = static_cast<char16_t>(byte);
                 i += 2;
                 continue;
             }
         }
-        out += c;
+        text[w++] = c;
     }
-    return out;
+    text.resize(w);
 }
 
 }  // namespace tamsor::service

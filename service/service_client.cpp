@@ -91,7 +91,7 @@ CatalogueReply ServiceClient::FetchCatalogue(const std::string& path, int expect
     if (response.status != 200) {
         return {{}, kFetchNoAnswer};
     }
-    std::string text = ReplyBytesToLocalText(response.body);
+    std::string text = ReplyBytesToLocalText(std::move(response.body));
     JsonDocument document;
     if (!document.Parse(text)) {
         return {{}, kFetchNotJson};

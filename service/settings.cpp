@@ -1,6 +1,7 @@
 #include "service/settings.h"
 
 #include "platform/system/ascii_case.h"
+#include "platform/system/log_categories.h"
 
 namespace tamsor::service {
 
@@ -38,12 +39,18 @@ bool Settings::Write(SettingKey key, const std::string& value) {
     if (SameKey(key, kPassword)) {
         return false;
     }
-    return file_.Write(path_, std::string(key.section), std::string(key.key), value);
+    const bool written =
+        static_cast<bool>(file_.Write(path_, std::string(key.section), std::string(key.key), value));
+    if (!written) {
+        qCWarning(platform::lcSettings, "cannot write [%s] %s", std::string(key.section).c_str(),
+                  std::string(key.key).c_str());
+    }
+    return written;
 }
 
 bool Settings::ClearStoredPassword() {
-    return file_.Write(path_, std::string(kPassword.section), std::string(kPassword.key),
-                       std::string());
+    return static_cast<bool>(file_.Write(path_, std::string(kPassword.section),
+                                         std::string(kPassword.key), std::string()));
 }
 
 }  // namespace tamsor::service

@@ -22,7 +22,7 @@ std::string Utf8ToLocalText(const std::string& bytes);
 
 // Reply bytes as local text: kept when valid UTF-8, otherwise decoded from GB18030
 // (and what is still undecodable becomes U+FFFD).
-std::string ReplyBytesToLocalText(const std::string& bytes);
+std::string ReplyBytesToLocalText(std::string bytes);
 
 // The text between `left` and the next `right` after it, searching from byte
 // position `from` (1-based); empty when either marker is missing.

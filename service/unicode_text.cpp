@@ -12,9 +12,9 @@ bool IsLowSurrogate(char32_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// Decodes the sequence at `i` and moves `i` past it; an ill-formed sequence
-// gives U+FFFD and is skipped up to the first byte that cannot continue it.
-char32_t NextCodePoint(const std::string& bytes, size_t& i) {
+}  // namespace
+
+char32_t NextCodePoint(std::string_view bytes, size_t& i) {
     const auto lead = static_cast<unsigned char>(bytes[i++]);
     if (lead < 0x80) {
         return lead;
@@ -55,8 +55,6 @@ char32_t NextCodePoint(const std::string& bytes, size_t& i) {
     return codePoint;
 }
 
-}  // namespace
-
 void AppendUtf8(std::string& out, char32_t codePoint) {
     if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
         codePoint = kReplacementCharacter;
@@ -78,18 +76,24 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
     }
 }
 
+void AppendUtf16(std::u16string& out, char32_t codePoint) {
+    if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        codePoint = kReplacementCharacter;
+    }
+    if (codePoint >= 0x10000) {
+        out += static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(codePoint);
+    }
+}
+
 std::u16string Utf8ToUtf16Lossy(const std::string& bytes) {
     std::u16string units;
     units.reserve(bytes.size());
     size_t i = 0;
     while (i < bytes.size()) {
-        const char32_t codePoint = NextCodePoint(bytes, i);
-        if (codePoint >= 0x10000) {
-            units += static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
-        } else {
-            units += static_cast<char16_t>(codePoint);
-        }
+        AppendUtf16(units, NextCodePoint(bytes, i));
     }
     return units;
 }

@@ -1,16 +1,12 @@
 #include "vpn/connections.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/system/ascii_case.h"
 
 namespace tamsor::vpn {
 
 namespace {
 bool IsVpnDevice(const std::string& deviceType) {
-    std::string lower = deviceType;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower == "vpn";
+    return platform::EqualIgnoringAsciiCase(deviceType, "vpn");
 }
 }  // namespace
 

@@ -1,10 +1,10 @@
 #include "platform/internet/curl_request_object.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 #include "platform/internet/curl_transfer.h"
+#include "platform/system/ascii_case.h"
 #include "platform/toolkit/window_thread.h"
 
 namespace tamsor::platform {
@@ -31,13 +31,6 @@ bool IsToken(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
         return IsTokenCharacter(static_cast<unsigned char>(c));
     });
-}
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 // Whole seconds for libcurl's stall check, rounded up.
@@ -90,7 +83,7 @@ void CurlRequestObject::SetRequestHeader(const std::string& name, const std::str
     }
     auto same = std::find_if(
         requestHeaders_.begin(), requestHeaders_.end(),
-        [&name](const auto& header) { return EqualsIgnoringCase(header.first, name); });
+        [&name](const auto& header) { return EqualIgnoringAsciiCase(header.first, name); });
     if (value.empty()) {
         if (same != requestHeaders_.end()) {
             requestHeaders_.erase(same);
@@ -172,9 +165,9 @@ void CurlRequestObject::Send(const std::string& body) {
     bool hasAccept = false;
     bool hasContentType = false;
     for (const auto& [name, value] : requestHeaders_) {
-        hasAccept = hasAccept || EqualsIgnoringCase(name, "Accept");
-        hasContentType = hasContentType || EqualsIgnoringCase(name, "Content-Type");
-        const bool forProxy = EqualsIgnoringCase(name, "Proxy-Authorization");
+        hasAccept = hasAccept || EqualIgnoringAsciiCase(name, "Accept");
+        hasContentType = hasContentType || EqualIgnoringAsciiCase(name, "Content-Type");
+        const bool forProxy = EqualIgnoringAsciiCase(name, "Proxy-Authorization");
         if (forProxy && proxy_.empty()) {
             continue;
         }

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/system/log_categories.h"
+
 namespace tamsor::platform::curl_detail {
 
 namespace {
@@ -128,9 +130,22 @@ void ApplyCommonOptions(CURL* easy, const std::shared_ptr<const std::string>& tr
     }
 }
 
+namespace {
+
+// A failed transfer is said on the HTTP category; an abandoned one is no failure.
+CURLcode Logged(CURLcode result) {
+    if (result != CURLE_OK && result != CURLE_ABORTED_BY_CALLBACK) {
+        qCWarning(lcHttp, "transfer failed: %s (%d)", curl_easy_strerror(result),
+                  static_cast<int>(result));
+    }
+    return result;
+}
+
+}  // namespace
+
 CURLcode PerformUntilStopped(CURL* easy, const std::stop_token& stop) {
     if (!stop.stop_possible()) {
-        return curl_easy_perform(easy);
+        return Logged(curl_easy_perform(easy));
     }
     if (stop.stop_requested()) {
         return CURLE_ABORTED_BY_CALLBACK;
@@ -177,7 +192,7 @@ CURLcode PerformUntilStopped(CURL* easy, const std::stop_token& stop) {
     }
     curl_multi_remove_handle(multi, easy);
     curl_multi_cleanup(multi);
-    return result;
+    return Logged(result);
 }
 
 }  // namespace tamsor::platform::curl_detail

@@ -34,6 +34,7 @@ Configuration Configuration::FromEnvironment() {
     Override(config.dialer, "TAMSOR_DIALER");
     Override(config.adapters, "TAMSOR_ADAPTERS");
     Override(config.messageBoxes, "TAMSOR_MESSAGE_BOXES");
+    Override(config.instanceScope, "TAMSOR_INSTANCE_SCOPE");
     return config;
 }
 

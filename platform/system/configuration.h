@@ -14,6 +14,8 @@ struct Configuration {
     std::string dialer;           // TAMSOR_DIALER: "networkmanager" (default) or "simulated"
     std::string adapters;         // TAMSOR_ADAPTERS: "kernel" (default) or "simulated"
     std::string messageBoxes;     // TAMSOR_MESSAGE_BOXES: "window" (default) or "stderr"
+    std::string instanceScope;    // TAMSOR_INSTANCE_SCOPE: empty (default), or a scope of its
+                                  // own for the single-instance guard (test runs)
 
     static Configuration Defaults();
     static Configuration FromEnvironment();

@@ -3,12 +3,20 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace tamsor::platform {
 
 namespace {
 
 constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD";
+
+// Code page 936 as Windows has it maps the single byte 0x80 to the euro sign
+// (and writes the euro sign as that byte), where GB18030 has no 0x80 and spells
+// the euro A2 E3. The file must read and write as it does on Windows, so these
+// two go their own way around the converter; every other byte is GB18030's.
+constexpr char kEuroByte = '\x80';
+constexpr std::string_view kEuroSign = "\xE2\x82\xAC";
 
 // One conversion descriptor per call: a descriptor holds shift state and must
 // not be shared between threads, and opening one is cheap once glibc has
@@ -26,11 +34,11 @@ public:
 
     bool Ok() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts `input`; each undecodable byte, and an incomplete sequence at
-    // the end, either fails the call or appends `replacement`.
-    std::optional<std::string> Run(const std::string& input, const char* replacement) {
-        std::string output;
-        output.reserve(input.size() * 3 / 2 + 16);
+    // Converts `input`, appending to `output`; a byte 0x80 where a character
+    // starts (GB18030 input only) becomes the euro sign; each other undecodable
+    // byte, and an incomplete sequence at the end, either fails the call or
+    // appends `replacement`.
+    bool Run(std::string_view input, const char* replacement, bool euroByte, std::string& output) {
         char* in = const_cast<char*>(input.data());
         size_t inLeft = input.size();
         char buffer[4096];
@@ -45,8 +53,14 @@ public:
             if (errno == E2BIG) {
                 continue;
             }
+            if (euroByte && errno == EILSEQ && *in == kEuroByte) {
+                output += kEuroSign;
+                ++in;
+                --inLeft;
+                continue;
+            }
             if (replacement == nullptr) {
-                return std::nullopt;
+                return false;
             }
             output += replacement;
             if (errno == EILSEQ) {
@@ -56,7 +70,7 @@ public:
                 break;  // EINVAL: a sequence cut off at the end
             }
         }
-        return output;
+        return true;
     }
 
 private:
@@ -72,6 +86,23 @@ bool IsAscii(const std::string& bytes) {
         }
     }
     return true;
+}
+
+// GB18030 bytes to UTF-8 with the euro byte of code page 936.
+std::optional<std::string> Decode(const std::string& bytes, const char* replacement) {
+    if (IsAscii(bytes)) {
+        return bytes;
+    }
+    Converter converter("UTF-8", "GB18030");
+    if (!converter.Ok()) {
+        return std::nullopt;
+    }
+    std::string output;
+    output.reserve(bytes.size() * 3 / 2 + 16);
+    if (!converter.Run(bytes, replacement, true, output)) {
+        return std::nullopt;
+    }
+    return output;
 }
 
 }  // namespace
@@ -115,14 +146,7 @@ bool IsValidUtf8(const std::string& bytes) {
 }
 
 std::optional<std::string> Gb18030ToUtf8(const std::string& bytes) {
-    if (IsAscii(bytes)) {
-        return bytes;
-    }
-    Converter converter("UTF-8", "GB18030");
-    if (!converter.Ok()) {
-        return std::nullopt;
-    }
-    return converter.Run(bytes, nullptr);
+    return Decode(bytes, nullptr);
 }
 
 std::optional<std::string> Utf8ToGb18030(const std::string& text) {
@@ -137,18 +161,26 @@ std::optional<std::string> Utf8ToGb18030(const std::string& text) {
     if (!converter.Ok()) {
         return std::nullopt;
     }
-    return converter.Run(text, nullptr);
+    std::string output;
+    output.reserve(text.size() + 16);
+    // The text between euro signs goes through the converter, each euro sign
+    // becomes the one byte.
+    std::string_view rest = text;
+    for (;;) {
+        const size_t euro = rest.find(kEuroSign);
+        if (!converter.Run(rest.substr(0, euro), nullptr, false, output)) {
+            return std::nullopt;
+        }
+        if (euro == std::string_view::npos) {
+            return output;
+        }
+        output += kEuroByte;
+        rest.remove_prefix(euro + kEuroSign.size());
+    }
 }
 
 std::string Gb18030ToUtf8Lossy(const std::string& bytes) {
-    if (IsAscii(bytes)) {
-        return bytes;
-    }
-    Converter converter("UTF-8", "GB18030");
-    if (!converter.Ok()) {
-        return std::string();
-    }
-    return converter.Run(bytes, kReplacementCharacter).value_or(std::string());
+    return Decode(bytes, kReplacementCharacter).value_or(std::string());
 }
 
 }  // namespace tamsor::platform

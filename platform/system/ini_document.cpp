@@ -1,5 +1,7 @@
 #include "platform/system/ini_document.h"
 
+#include <algorithm>
+
 #include "platform/system/ascii_case.h"
 #include "platform/system/gb18030.h"
 
@@ -25,6 +27,9 @@ bool HasLineBreakOrZero(const std::string& text) {
 }  // namespace
 
 IniDocument::IniDocument(const std::string& bytes) {
+    // One allocation for the lines of a large file, not a copy of them all at
+    // every growth.
+    lines_.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     size_t start = 0;
     while (start < bytes.size()) {
         const size_t newline = bytes.find('\n', start);

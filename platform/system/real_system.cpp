@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QMessageBox>
 #include <cstdio>
-#include <filesystem>
 
+#include "platform/system/executable_path.h"
 #include "platform/toolkit/pictures.h"
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/window_thread.h"
@@ -44,9 +44,7 @@ void RealProcessControl::End(int code) {
 }
 
 std::string RealProcessControl::ExecutablePath() {
-    std::error_code error;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
+    return ExecutablePathFromLink("/proc/self/exe");
 }
 
 }  // namespace tamsor::platform

@@ -16,9 +16,11 @@ UnixSingleInstance::~UnixSingleInstance() {
     }
 }
 
-std::string UnixSingleInstance::AbstractName(const std::string& name) {
+std::string UnixSingleInstance::AbstractName(const std::string& name, const std::string& scope) {
+    // Without a scope the digest is the name's alone, as every version has made it.
+    const std::string scoped = scope.empty() ? name : scope + '\0' + name;
     const QByteArray digest =
-        QCryptographicHash::hash(QByteArray(name.data(), static_cast<qsizetype>(name.size())),
+        QCryptographicHash::hash(QByteArray(scoped.data(), static_cast<qsizetype>(scoped.size())),
                                  QCryptographicHash::Sha256)
             .toHex();
     return "tamsor-single-instance/" + std::to_string(::geteuid()) + "/" +
@@ -36,7 +38,7 @@ bool UnixSingleInstance::TryAcquire(const std::string& name) {
     if (fd < 0) {
         return true;
     }
-    const std::string abstractName = AbstractName(name);
+    const std::string abstractName = AbstractName(name, scope_);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     // sun_path[0] stays zero: the abstract namespace, no file in the file system.

@@ -5,29 +5,29 @@
 
 namespace tamsor::toolkit {
 
-Timer::Timer(QObject* parent, const std::string& name) : QObject(parent), timer_(this) {
+Timer::Timer(QObject* parent, const std::string& name, platform::Clock& clock)
+    : QObject(parent), timer_(clock.MakeTimer([this] { Q_EMIT tick(); })) {
     setObjectName(ToQt(name));
-    connect(&timer_, &QTimer::timeout, this, [this] { Q_EMIT tick(); });
 }
 
 void Timer::SetPeriod(int ms) {
     ApplyWrite(this, [this, ms] {
         if (ms <= 0) {
-            timer_.stop();
-            timer_.setInterval(0);
+            timer_->Stop();
         } else {
-            timer_.start(ms);
+            timer_->Start(std::chrono::milliseconds(ms), false);
         }
     });
 }
 
 int Timer::Period() const {
-    return ApplyRead<int>(const_cast<Timer*>(this),
-                          [this] { return timer_.isActive() ? timer_.interval() : 0; });
+    return ApplyRead<int>(const_cast<Timer*>(this), [this] {
+        return timer_->IsActive() ? static_cast<int>(timer_->Interval().count()) : 0;
+    });
 }
 
 bool Timer::IsRunning() const {
-    return ApplyRead<bool>(const_cast<Timer*>(this), [this] { return timer_.isActive(); });
+    return ApplyRead<bool>(const_cast<Timer*>(this), [this] { return timer_->IsActive(); });
 }
 
 }  // namespace tamsor::toolkit

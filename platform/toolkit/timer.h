@@ -1,16 +1,20 @@
 #pragma once
 #include <QObject>
-#include <QTimer>
+#include <memory>
 #include <string>
+
+#include "platform/system/clock.h"
 
 namespace tamsor::toolkit {
 
 // A timer control: a period in milliseconds, 0 = stopped (its state at creation).
-// SetPeriod may be called from any thread; `tick` fires on the window thread.
+// SetPeriod may be called from any thread; `tick` fires on the window thread. Its
+// time comes from `clock`, which tests move by hand.
 class Timer : public QObject {
     Q_OBJECT
 public:
-    Timer(QObject* parent, const std::string& name);
+    Timer(QObject* parent, const std::string& name,
+          platform::Clock& clock = platform::SystemClock());
 
     void SetPeriod(int ms);
     int Period() const;
@@ -20,7 +24,7 @@ Q_SIGNALS:
     void tick();
 
 private:
-    QTimer timer_;
+    std::unique_ptr<platform::ClockTimer> timer_;
 };
 
 }  // namespace tamsor::toolkit

@@ -1,13 +1,126 @@
 #include "platform/toolkit/window_thread.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
 
 namespace tamsor::toolkit {
 
 namespace {
+
 thread_local std::stop_token currentStopToken;
+
+// Work carried from other threads to the window thread. The work itself travels
+// through this queue under a standard mutex rather than inside Qt's posted event:
+// the event only wakes the window thread. That keeps one order for everything a
+// thread sends, and it is a hand-over that ThreadSanitizer can see (Qt's own
+// locks are invisible to it unless Qt itself was built for it).
+struct WindowTask;
+class WindowTasks;
+WindowTasks& Tasks();
+
+struct WindowTask {
+    QPointer<QObject> context;  // the task is dropped when this has gone
+    bool hasContext = false;
+    std::stop_token stop;  // the task is dropped once this is requested
+    // Called with true to run, with false when the task is dropped.
+    std::function<void(bool)> run;
+};
+
+class WindowTasks {
+public:
+    void Post(WindowTask task) {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        // A capture-free wake-up: nothing crosses the threads inside Qt's event.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { Tasks().RunPending(); }, Qt::QueuedConnection);
+    }
+
+    // Runs the tasks one at a time, so a task that pumps events (PumpingWait)
+    // lets the next ones run in order inside it.
+    void RunPending() {
+        for (;;) {
+            WindowTask task;
+            {
+                std::lock_guard lock(mutex_);
+                if (tasks_.empty()) {
+                    return;
+                }
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            const bool contextGone = task.hasContext && task.context.isNull();
+            task.run(!contextGone && !task.stop.stop_requested());
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<WindowTask> tasks_;
+};
+
+WindowTasks& Tasks() {
+    // Plumbing of the toolkit, shared by every window of the process; it holds no
+    // program state beyond the tasks in flight.
+    static WindowTasks tasks;
+    return tasks;
 }
+
+// One blocking call from a worker: the worker waits for the window thread to run
+// it, or gives it up when it is stopped before the window thread started it.
+struct BlockingCall {
+    enum class Phase { Pending, Running, Ran, Dropped, Abandoned };
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    Phase phase = Phase::Pending;
+};
+
+bool WaitForWindowThread(QObject* context, const std::function<void()>& fn) {
+    auto call = std::make_shared<BlockingCall>();
+    const std::stop_token stop = currentStopToken;
+    if (stop.stop_requested()) {
+        return false;
+    }
+    using Phase = BlockingCall::Phase;
+    Tasks().Post(WindowTask{context, context != nullptr, stop, [call, &fn](bool run) {
+                                {
+                                    std::lock_guard lock(call->mutex);
+                                    if (call->phase == Phase::Abandoned) {
+                                        return;  // the worker has gone on; fn is gone too
+                                    }
+                                    call->phase = run ? Phase::Running : Phase::Dropped;
+                                }
+                                if (run) {
+                                    fn();
+                                    std::lock_guard lock(call->mutex);
+                                    call->phase = Phase::Ran;
+                                }
+                                call->changed.notify_all();
+                            }});
+    std::unique_lock lock(call->mutex);
+    const auto settled = [&call] {
+        return call->phase == Phase::Ran || call->phase == Phase::Dropped;
+    };
+    if (!call->changed.wait(lock, stop, settled)) {
+        if (call->phase == Phase::Pending) {
+            call->phase = Phase::Abandoned;
+            return false;
+        }
+        // Already running on the window thread: fn refers to this caller's
+        // values, so the caller stays until it has returned.
+        call->changed.wait(lock, settled);
+    }
+    return call->phase == Phase::Ran;
+}
+
+}  // namespace
 
 bool IsWindowThread() {
     QCoreApplication* app = QCoreApplication::instance();
@@ -22,12 +135,16 @@ void SetCurrentStopToken(std::stop_token token) {
     currentStopToken = std::move(token);
 }
 
-void CallOnWindowThread(const std::function<void()>& fn) {
+bool CallOnWindowThread(const std::function<void()>& fn) {
+    return CallOnWindowThreadFor(nullptr, fn);
+}
+
+bool CallOnWindowThreadFor(QObject* context, const std::function<void()>& fn) {
     if (IsWindowThread()) {
         fn();
-        return;
+        return true;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), fn, Qt::BlockingQueuedConnection);
+    return WaitForWindowThread(context, fn);
 }
 
 void ApplyWrite(QObject* control, std::function<void()> write) {
@@ -39,14 +156,11 @@ void ApplyWrite(QObject* control, std::function<void()> write) {
     if (token.stop_requested()) {
         return;
     }
-    QMetaObject::invokeMethod(
-        control,
-        [token, write = std::move(write)] {
-            if (!token.stop_requested()) {
-                write();
-            }
-        },
-        Qt::QueuedConnection);
+    Tasks().Post(WindowTask{control, true, std::move(token), [write = std::move(write)](bool run) {
+                                if (run) {
+                                    write();
+                                }
+                            }});
 }
 
 }  // namespace tamsor::toolkit

@@ -7,6 +7,15 @@
 // it was queued before the request and has not run yet. Reads from a worker block
 // until the window thread answers; the window thread answers them from inside its
 // event loop, including the nested loops of PumpingWait.
+//
+// Every queued write and read is delivered to its control: Qt drops it with the
+// control, so it never runs on a control that has gone. What this cannot guard is
+// the worker's own call on a control that its window has already deleted; the
+// rule that covers it is that a worker's owner stops and joins the worker before
+// the controls it uses die (Workers, WorkerHandle::StopAndJoin).
+//
+// Every wait of a worker for the window thread ends when the worker is stopped,
+// so a window thread that stops a worker may join it without serving events.
 #include <QMetaObject>
 #include <QObject>
 #include <functional>
@@ -22,21 +31,27 @@ bool IsWindowThread();
 std::stop_token CurrentStopToken();
 void SetCurrentStopToken(std::stop_token token);
 
-// Runs fn on the window thread and returns once it has run.
-void CallOnWindowThread(const std::function<void()>& fn);
+// Runs fn on the window thread and returns once it has run; returns whether it
+// ran. On a worker whose stop is requested before fn starts, fn does not run and
+// the call returns at once (a stop that comes while fn runs waits for its end).
+bool CallOnWindowThread(const std::function<void()>& fn);
+
+// Runs fn on the window thread as an event of `context`, as CallOnWindowThread
+// does; fn does not run either when `context` is deleted before it could.
+bool CallOnWindowThreadFor(QObject* context, const std::function<void()>& fn);
 
 // Applies a write to a control now (window thread) or queued (worker).
 void ApplyWrite(QObject* control, std::function<void()> write);
 
-// Runs a read on the window thread and returns its value.
+// Runs a read on the window thread and returns its value; a default value when
+// the calling worker is stopped or the control went before the read ran.
 template <class T>
 T ApplyRead(QObject* control, const std::function<T()>& read) {
     if (IsWindowThread()) {
         return read();
     }
     std::optional<T> result;
-    QMetaObject::invokeMethod(
-        control, [&result, &read] { result = read(); }, Qt::BlockingQueuedConnection);
+    CallOnWindowThreadFor(control, [&result, &read] { result = read(); });
     return result ? std::move(*result) : T{};
 }
 

@@ -12,6 +12,7 @@
 #include "platform/internet/simulated_internet.h"
 #include "platform/remote_access/simulated_remote_access.h"
 #include "platform/system/ini_profile_file.h"
+#include "platform/system/manual_clock.h"
 #include "platform/system/simulated_secret_store.h"
 #include "platform/system/simulated_system.h"
 #include "service/settings.h"
@@ -20,14 +21,29 @@
 
 namespace tamsor::app {
 
+// Catalogue downloads that reached the stand-in, one request each.
+inline size_t CatalogueRequests(const standin::StandinService& standin) {
+    size_t count = 0;
+    for (const auto& request : standin.Requests()) {
+        count += request.target == "/serverlistpc_tamsor/" || request.target == "/getstaticiplist";
+    }
+    return count;
+}
+
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tempDir_.isValid());
         std::string error;
         ASSERT_TRUE(standin.Start(&error)) << error;
-        process = std::make_unique<Process>(platform::MakeSimulatedPlatform(Config(), TempDir()));
+        process = MakeProcess();
         windows = std::make_unique<Windows>(*process);
+    }
+
+    // A program on this test's settings, stand-in and hand-moved clock.
+    std::unique_ptr<Process> MakeProcess() {
+        return std::make_unique<Process>(platform::MakeSimulatedPlatform(Config(), TempDir()),
+                                         clock);
     }
 
     platform::Configuration Config() const {
@@ -41,12 +57,13 @@ protected:
     }
 
     // Types into the sign-in boxes and presses the login button; returns once
-    // the sign-in's worker (and whatever it started) has finished.
+    // the sign-in's worker has finished and its control writes have landed.
+    // What the sign-in started (the main window's downloads) may still run.
     void SignIn(const std::string& account, const std::string& password) {
         windows->login.编辑框_帐号->SetText(account);
         windows->login.编辑框_密码->SetText(password);
         windows->login.超级按钮_登录->click();
-        ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(30)));
+        ASSERT_TRUE(WaitUntil([this] { return !process->signInThreadSlot.Running(); }));
         QCoreApplication::processEvents();
     }
 
@@ -106,6 +123,8 @@ protected:
     }
 
     standin::StandinService standin;
+    // Time as the program sees it: it moves only when a test advances it.
+    platform::ManualClock clock;
     std::unique_ptr<Process> process;
     std::unique_ptr<Windows> windows;
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,28 @@ TEST(HotkeyTableWithoutKeys, SaysOnceThatTheTriggerIsOffAndDoesNotPoll) {
     EXPECT_FALSE(table.Polling());
     EXPECT_NE(said.find("Enter key trigger is off"), std::string::npos);
     EXPECT_EQ(said.find("Enter key trigger is off"), said.rfind("Enter key trigger is off"));
+}
+
+TEST(HotkeyTableContext, TheTriggerGoesWithItsContext) {
+    platform::SimulatedKeyStates keys;
+    toolkit::Workers workers;
+    HotkeyTable table(&keys, workers);
+    std::atomic<int> firings{0};
+    auto context = std::make_unique<QObject>();
+    table.Register(vk::kReturn, 0, context.get(), [&firings] { ++firings; });
+    const auto press = [&] {
+        keys.Press(vk::kReturn);
+        table.Poll();
+        keys.Release(vk::kReturn);
+        table.Poll();
+        ASSERT_TRUE(workers.WaitAll(std::chrono::seconds(20)));
+    };
+    press();
+    EXPECT_EQ(firings.load(), 1);
+    // The window the action belongs to has gone: the press does nothing.
+    context.reset();
+    press();
+    EXPECT_EQ(firings.load(), 1);
 }
 
 TEST(HotkeyTablePolling, TheTimerPollsEveryTenMilliseconds) {

@@ -51,7 +51,7 @@ TEST_F(MainWindowTest, SavedOptionsComeBackTickedWithTheirTimers) {
     EXPECT_EQ(main().minimiseAfterConnectBox.Tag(), "yes");
     EXPECT_EQ(main().killSwitchBox.Tag(), "yes");
     EXPECT_EQ(main().时钟_异常掉线禁用网卡->Period(), 5000);
-    EXPECT_EQ(process->killSwitchAdapter, "以太网");
+    EXPECT_EQ(process->killSwitch.adapter, "以太网");
     EXPECT_EQ(main().startWithSystemBox.Tag(), "yes");
     EXPECT_TRUE(process->platform.autostart->IsRegistered("app_tests"));
 }
@@ -211,6 +211,37 @@ TEST_F(MainWindowTest, TrayDoubleClickFlipsTheVisibility) {
     EXPECT_FALSE(main().IsVisible());
     windows->tray.OnActivated(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(main().IsVisible());
+}
+
+TEST_F(MainWindowTest, TheLineListRefillsTwoSecondsAfterTheOpening) {
+    OpenMainWindow();
+    // The start's and the opening's own downloads end first.
+    ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(30)));
+    const size_t before = CatalogueRequests(standin);
+    clock.Advance(std::chrono::milliseconds(1999));
+    ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(30)));
+    EXPECT_EQ(CatalogueRequests(standin), before);
+    clock.Advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(main().透明标签_当前线路->Text(), "获取线路数据成功！");
+    EXPECT_TRUE(WaitUntil([&] { return CatalogueRequests(standin) == before + 1; }));
+    EXPECT_GT(main().超级列表框_节点列表->RowCount(), 0);
+}
+
+TEST_F(MainWindowTest, TheReconnectAndKillSwitchTimersRunOnTheProgramsClock) {
+    WriteSetting(service::kAutoReconnect, "yes");
+    WriteSetting(service::kKillSwitch, "yes");
+    OpenMainWindow();
+    int reconnectTicks = 0;
+    int killSwitchTicks = 0;
+    QObject::connect(main().时钟_掉线自动重连, &toolkit::Timer::tick, &main(),
+                     [&] { ++reconnectTicks; });
+    QObject::connect(main().时钟_异常掉线禁用网卡, &toolkit::Timer::tick, &main(),
+                     [&] { ++killSwitchTicks; });
+    clock.Advance(std::chrono::milliseconds(4999));
+    EXPECT_EQ(reconnectTicks, 0);
+    clock.Advance(std::chrono::milliseconds(5001));
+    EXPECT_EQ(reconnectTicks, 2);
+    EXPECT_EQ(killSwitchTicks, 2);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ protected:
         auto store = std::move(process->platform.secretStore);
         windows.reset();
         process.reset();
-        process = std::make_unique<Process>(platform::MakeSimulatedPlatform(Config(), TempDir()));
+        process = MakeProcess();
         process->platform.secretStore = std::move(store);
         windows = std::make_unique<Windows>(*process);
         windows->Start();
@@ -84,6 +84,25 @@ TEST_F(SignInTest, RefusalMessageComesFromTheService) {
     EXPECT_EQ(Status(), "账号被冻结");
     EXPECT_EQ(process->signIn.Get().errorMessage, "账号被冻结");
     EXPECT_EQ(process->signIn.Get().replyCode, "103");
+}
+
+// Anyone on the path of the plain-HTTP sign-in can send a reply of the largest
+// size accepted, made of what the decoding rewrites: the sign-in still ends,
+// with the refusal the reply carries.
+TEST_F(SignInTest, HugeHostileReplyEndsTheSignIn) {
+    StartAndSettle();
+    std::string body =
+        R"({"status": "error", "msg": "\u8d26\u53f7\u88ab\u51bb\u7ed3", "code": 103, "data": ""})";
+    constexpr size_t kBodyBytes = size_t{8} * 1024 * 1024;
+    body.reserve(kBodyBytes + 16);
+    while (body.size() < kBodyBytes) {
+        body += "''\\u4e2d\r\n%41'";
+    }
+    standin.ReplaceBody("/userinfo/", body);
+    SignIn("test", "test123");
+    EXPECT_EQ(Status(), "账号被冻结");
+    EXPECT_FALSE(windows->main.IsLoaded());
+    EXPECT_TRUE(windows->login.超级按钮_登录->IsEnabled());
 }
 
 TEST_F(SignInTest, ReplyWithoutMarkersIsARefusalWithAnEmptyStatus) {

@@ -11,14 +11,6 @@ namespace {
 
 using StartUpTest = AppFixture;
 
-size_t CatalogueRequests(const standin::StandinService& standin) {
-    size_t count = 0;
-    for (const auto& request : standin.Requests()) {
-        count += request.target == "/serverlistpc_tamsor/" || request.target == "/getstaticiplist";
-    }
-    return count;
-}
-
 TEST_F(StartUpTest, CreationRunsTheStartUpSequence) {
     // A tunnel left over from an earlier run, of another name.
     remoteAccess().AddConnection({0, "earlier", "VPN", "WAN Miniport (PPTP)"});
@@ -90,8 +82,9 @@ TEST_F(StartUpTest, CloseDuringASignInShowsNoResultOfIt) {
     ASSERT_TRUE(WaitUntil([&] { return SignInRequests() == 1; }));
     windows->login.透明标签_关闭->pressed();
     EXPECT_TRUE(processControl().Ended());
-    // The reply still comes; nothing of it is shown.
-    ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(20)));
+    // The sign-in ends without its reply; nothing of it is shown. (The start's
+    // downloads, delayed as well, are not waited for.)
+    ASSERT_TRUE(WaitUntil([&] { return !process->signInThreadSlot.Running(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(windows->main.IsLoaded());
     EXPECT_TRUE(windows->login.IsVisible());

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,9 @@
 #include "lines/merge_lines.h"
 #include "lines/parse_lines.h"
 #include "platform/system/ini_profile_file.h"
+#include "platform/system/manual_clock.h"
 #include "platform/toolkit/window.h"
+#include "platform/toolkit/window_thread.h"
 #include "tests/lines/line_test_support.h"
 
 namespace tamsor::lines::testing {
@@ -28,6 +31,10 @@ struct FakeService {
     std::mutex mutex;
     std::map<LineKind, service::CatalogueReply> replies;  // none: no answer (error 1)
     std::atomic<int> fetches{0};
+    // When set, a download waits until its worker is stopped, as a slow transfer
+    // that aborts on the stop does.
+    std::atomic<bool> hold{false};
+    std::atomic<int> returned{0};
     // Touched on the window thread only.
     bool bindAccepts = true;
     std::vector<std::string> boundIps;
@@ -35,6 +42,13 @@ struct FakeService {
 
     service::CatalogueReply Fetch(LineKind kind) {
         ++fetches;
+        if (hold) {
+            std::mutex waitMutex;
+            std::condition_variable_any stopped;
+            std::unique_lock waitLock(waitMutex);
+            stopped.wait(waitLock, toolkit::CurrentStopToken(), [] { return false; });
+        }
+        ++returned;
         std::lock_guard guard(mutex);
         auto found = replies.find(kind);
         return found == replies.end() ? service::CatalogueReply{"", service::kFetchNoAnswer}
@@ -146,7 +160,8 @@ protected:
                 },
                 [this](const std::string& protocol) { fake.protocols.push_back(protocol); },
                 selectedMark,
-                unselectedMark};
+                unselectedMark,
+                &clock};
     }
 
     std::string Setting(service::SettingKey key) {
@@ -206,6 +221,8 @@ protected:
     toolkit::TransparentLabel* 透明标签_连接状态 =
         new toolkit::TransparentLabel(&window, "透明标签_连接状态", {556, 581, 372, 17}, "未连接");
 
+    // The delayed refill's time, moved by the tests.
+    platform::ManualClock clock;
     // Stopped and collected before the window and the values they use go.
     toolkit::Workers workers;
     std::unique_ptr<LineListView> view;

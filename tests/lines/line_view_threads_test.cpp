@@ -81,15 +81,13 @@ TEST_F(LineViewThreadsTest, ADelayedRefillWhileTheWindowSearchesDoesNotDeadlock)
     });
 
     view->StartDelayedRefill(20);
-    int searches = 0;
-    const bool refilled = WaitUntil([&] {
-        Search("省份1");
-        ++searches;
-        return 超级列表框_省份->RowCount() > 0;
-    });
+    Search("省份1");
+    clock.Advance(std::chrono::milliseconds(19));
+    EXPECT_EQ(超级列表框_省份->RowCount(), 0);
+    Search("省份1");
+    // The refill runs here, on the window thread, while the merges go on.
+    clock.Advance(std::chrono::milliseconds(1));
     churn = false;
-    ASSERT_TRUE(refilled);
-    EXPECT_GT(searches, 0);
     EXPECT_EQ(超级列表框_省份->RowCount(), 11);
     ASSERT_TRUE(WaitUntil([&] { return fake.fetches.load() == 1; }));
 }
@@ -99,16 +97,33 @@ TEST_F(LineViewThreadsTest, TheDelayedRefillEndsWithTheView) {
     values.lineMode = kDynamicMode;
     view->StartDelayedRefill(60000);
     view.reset();
+    EXPECT_EQ(clock.ActiveTimers(), 0u);
+    clock.Advance(std::chrono::milliseconds(60000));
     EXPECT_TRUE(workers.WaitAll(std::chrono::seconds(10)));
     EXPECT_EQ(超级列表框_省份->RowCount(), 0);
     EXPECT_EQ(fake.fetches.load(), 0);
 }
 
+TEST_F(LineViewThreadsTest, TheViewJoinsItsDownloadsBeforeItGoes) {
+    MergeCatalogues(catalogues);
+    fake.hold = true;
+    // The update this starts hangs in its download until it is stopped.
+    view->SwitchLineMode(kDynamicMode);
+    ASSERT_TRUE(WaitUntil([&] { return fake.fetches.load() == 1; }));
+    view.reset();
+    // Joined, not only stopped: nothing of it runs any more, with no wait here.
+    EXPECT_EQ(workers.RunningCount(), 0u);
+    EXPECT_EQ(fake.returned.load(), 1);
+}
+
 TEST_F(LineViewThreadsTest, ADelayedRefillFillsAfterItsWait) {
     MergeCatalogues(catalogues);
     values.lineMode = kStaticMode;
-    view->StartDelayedRefill(10);
-    ASSERT_TRUE(WaitUntil([&] { return 超级列表框_节点列表->RowCount() == 3; }));
+    view->StartDelayedRefill(2000);
+    clock.Advance(std::chrono::milliseconds(1999));
+    EXPECT_EQ(超级列表框_节点列表->RowCount(), 0);
+    clock.Advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(超级列表框_节点列表->RowCount(), 3);
     EXPECT_EQ(ColumnTexts(超级列表框_省份, 0), (std::vector<std::string>{"", "上海", "浙江"}));
     ASSERT_TRUE(WaitUntil([&] { return fake.fetches.load() == 1; }));
 }

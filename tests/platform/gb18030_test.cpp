@@ -25,6 +25,30 @@ TEST(Gb18030Test, ConvertsBothWays) {
     }
 }
 
+// Code page 936 as Windows has it: the single byte 0x80 is the euro sign both
+// ways, and every other byte reads as GB18030 reads it.
+TEST(Gb18030Test, ByteEightyIsTheEuroSignAsOnWindows) {
+    const RoundTripCase cases[] = {
+        {"€", "\x80"},
+        {"a€b€€",
+         "a\x80"
+         "b\x80\x80"},
+        {"价格€5",
+         "\xBC\xDB\xB8\xF1\x80"
+         "5"},
+        {"\xE4\xBA\x90", "\x81\x80"},  // 0x80 as a second byte stays part of its character
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf8ToGb18030(c.utf8), c.gb18030) << c.utf8;
+        EXPECT_EQ(Gb18030ToUtf8(c.gb18030), c.utf8) << c.utf8;
+        EXPECT_EQ(Gb18030ToUtf8Lossy(c.gb18030), c.utf8) << c.utf8;
+    }
+    // GB18030's own spelling of the euro still reads, as files written before did.
+    EXPECT_EQ(Gb18030ToUtf8("\xA2\xE3"), "€");
+    EXPECT_EQ(Gb18030ToUtf8("\xFF\x80"), std::nullopt);
+    EXPECT_EQ(Gb18030ToUtf8Lossy("\xFF\x80"), "\xEF\xBF\xBD€");
+}
+
 TEST(Gb18030Test, RefusesIllFormedInput) {
     for (const std::string bad : {"\xFF", "\x81", "\x81\x20", "a\x81\x30\x81"}) {
         EXPECT_EQ(Gb18030ToUtf8(bad), std::nullopt);

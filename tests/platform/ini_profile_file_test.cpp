@@ -33,7 +33,7 @@ protected:
         return file_.Read(Path(), section, key);
     }
     bool Write(const std::string& section, const std::string& key, const std::string& value) {
-        return file_.Write(Path(), section, key, value);
+        return static_cast<bool>(file_.Write(Path(), section, key, value));
     }
     std::vector<std::string> DirectoryEntries() const {
         std::vector<std::string> names;
@@ -84,6 +84,18 @@ TEST_F(IniProfileFileTest, ValuesRoundTripVerbatim) {
         ASSERT_TRUE(Write("S", "K", value)) << value;
         EXPECT_EQ(Read("S", "K"), value);
     }
+}
+
+// A file written on Windows holds the euro sign as the single byte 0x80, and a
+// file written here must read the same there.
+TEST_F(IniProfileFileTest, EuroSignIsTheByteEightyAsOnWindows) {
+    WriteBytes(Path(), "[S]\r\nK=5\x80\r\n");
+    EXPECT_EQ(Read("S", "K"), "5€");
+    ASSERT_TRUE(Write("S", "K", "€10 元"));
+    EXPECT_EQ(ReadBytes(Path()),
+              "[S]\r\nK=\x80"
+              "10 \xD4\xAA\r\n");
+    EXPECT_EQ(Read("S", "K"), "€10 元");
 }
 
 TEST_F(IniProfileFileTest, NamesMatchRegardlessOfAsciiCaseAndKeepFirstSpelling) {

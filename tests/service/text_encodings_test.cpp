@@ -40,10 +40,29 @@ TEST(UnescapeReplyTest, DecodesLiteralEscapesThenUnescape) {
         {"lone surrogate", "a%uD800b", "a" + kReplacement + "b"},
         {"text ends at a zero", "a%00b", "a"},
         {"empty", "", ""},
+        {"CR before a CR LF", "\r\r\nx", "\r\nx"},
+        {"a lone CR", "\r", ""},
+        {"escaped backslash before u", R"(\\u0041)", "A"},
+        {"marks made by escapes", "%7B$%7D \\x7b$}", "\r\n \r\n"},
+        {"undecodable bytes beside the rewritten ones", "\xE4'\xE4\\u0041\xE4\r\n",
+         kReplacement + "'" + kReplacement + "A" + kReplacement + "\r\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UnescapeReply(c.input), c.expected) << c.what;
     }
+}
+
+// A reply as large as the service may send, made of nothing but what the
+// decoding rewrites, decodes whole (each step is one pass over the text).
+TEST(UnescapeReplyTest, HugeReplyOfRewrittenTextDecodesWhole) {
+    constexpr size_t kPieces = 1 << 19;
+    std::string reply;
+    std::string expected;
+    for (size_t i = 0; i < kPieces; ++i) {
+        reply += "'\\u4e2d\r\n%41";
+        expected += "'中\r\nA";
+    }
+    EXPECT_EQ(UnescapeReply(reply), expected);
 }
 
 TEST(UnescapeReplyTest, FallsBackToBytesAsUnicodeWhenTheLiteralIsInvalid) {

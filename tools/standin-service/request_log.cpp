@@ -1,7 +1,8 @@
 #include "request_log.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/system/ascii_case.h"
 
 namespace tamsor::standin {
 
@@ -15,18 +16,11 @@ std::string TrimBlanks(const std::string& text) {
     return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 }  // namespace
 
 std::optional<std::string> RecordedRequest::Header(const std::string& name) const {
     for (const auto& [headerName, value] : headers) {
-        if (SameName(headerName, name)) {
+        if (platform::EqualIgnoringAsciiCase(headerName, name)) {
             return value;
         }
     }

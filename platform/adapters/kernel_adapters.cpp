@@ -1,0 +1,183 @@
+#include "platform/adapters/kernel_adapters.h"
+
+#include <linux/if.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace tamsor::platform {
+
+namespace {
+
+// A reply that has not come after this long is taken as no reply, so a call on
+// the window thread can never hang on the kernel.
+constexpr int kReplyTimeoutSeconds = 2;
+
+// One rtnetlink socket for one request and its replies.
+class RouteSocket {
+public:
+    RouteSocket() : fd_(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {
+        if (fd_ < 0) {
+            return;
+        }
+        timeval timeout{kReplyTimeoutSeconds, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        sockaddr_nl local{};
+        local.nl_family = AF_NETLINK;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RouteSocket() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    RouteSocket(const RouteSocket&) = delete;
+    RouteSocket& operator=(const RouteSocket&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+
+    bool Send(std::vector<char>& message) {
+        auto* header = reinterpret_cast<nlmsghdr*>(message.data());
+        header->nlmsg_len = static_cast<__u32>(message.size());
+        header->nlmsg_seq = kSequence;
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        return sendto(fd_, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&kernel),
+                      sizeof kernel) == static_cast<ssize_t>(message.size());
+    }
+
+    // Hands every reply message of our request to `visit` until it returns false,
+    // the dump ends, an error or acknowledgement arrives, or nothing more comes.
+    // Returns the kernel's error number of an NLMSG_ERROR reply (0 is an
+    // acknowledgement), 0 at the end of a dump, or -1 when the replies stopped.
+    template <typename Visit>
+    int Receive(Visit visit) {
+        std::vector<char> buffer(32768);
+        while (true) {
+            const ssize_t got = recv(fd_, buffer.data(), buffer.size(), 0);
+            if (got <= 0) {
+                return -1;
+            }
+            auto length = static_cast<unsigned int>(got);
+            for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data());
+                 NLMSG_OK(header, length); header = NLMSG_NEXT(header, length)) {
+                if (header->nlmsg_seq != kSequence) {
+                    continue;
+                }
+                if (header->nlmsg_type == NLMSG_DONE) {
+                    return 0;
+                }
+                if (header->nlmsg_type == NLMSG_ERROR) {
+                    if (header->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) {
+                        return -1;
+                    }
+                    return -static_cast<const nlmsgerr*>(NLMSG_DATA(header))->error;
+                }
+                if (!visit(*header)) {
+                    return 0;
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr __u32 kSequence = 1;
+    int fd_;
+};
+
+// A link request: the header, the interface record, then the attributes.
+std::vector<char> LinkRequest(__u16 type, __u16 flags, const ifinfomsg& link) {
+    std::vector<char> message(NLMSG_LENGTH(sizeof(ifinfomsg)), 0);
+    auto* header = reinterpret_cast<nlmsghdr*>(message.data());
+    header->nlmsg_type = type;
+    header->nlmsg_flags = flags;
+    std::memcpy(NLMSG_DATA(header), &link, sizeof link);
+    return message;
+}
+
+void AppendAttribute(std::vector<char>& message, __u16 type, const void* data, size_t size) {
+    const size_t start = NLMSG_ALIGN(message.size());
+    message.resize(start + RTA_SPACE(size), 0);
+    auto* attribute = reinterpret_cast<rtattr*>(message.data() + start);
+    attribute->rta_type = type;
+    attribute->rta_len = static_cast<unsigned short>(RTA_LENGTH(size));
+    std::memcpy(RTA_DATA(attribute), data, size);
+}
+
+// The interface name of a link reply; empty when it carries none.
+std::string LinkName(const nlmsghdr& header) {
+    const auto* link = static_cast<const ifinfomsg*>(NLMSG_DATA(&header));
+    int length = static_cast<int>(header.nlmsg_len) - static_cast<int>(NLMSG_LENGTH(sizeof *link));
+    for (const auto* attribute = IFLA_RTA(link); RTA_OK(attribute, length);
+         attribute = RTA_NEXT(attribute, length)) {
+        if (attribute->rta_type == IFLA_IFNAME) {
+            const char* text = static_cast<const char*>(RTA_DATA(attribute));
+            return std::string(text, strnlen(text, RTA_PAYLOAD(attribute)));
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<AdapterInfo> KernelAdapters::List() {
+    RouteSocket socket;
+    if (!socket.IsOpen()) {
+        return {};
+    }
+    ifinfomsg everyLink{};
+    everyLink.ifi_family = AF_UNSPEC;
+    std::vector<char> request = LinkRequest(RTM_GETLINK, NLM_F_REQUEST | NLM_F_DUMP, everyLink);
+    if (!socket.Send(request)) {
+        return {};
+    }
+    std::vector<AdapterInfo> adapters;
+    const int result = socket.Receive([&adapters](const nlmsghdr& header) {
+        if (header.nlmsg_type != RTM_NEWLINK ||
+            header.nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) {
+            return true;
+        }
+        const auto* link = static_cast<const ifinfomsg*>(NLMSG_DATA(&header));
+        std::string name = LinkName(header);
+        if ((link->ifi_flags & IFF_LOOPBACK) == 0 && !name.empty()) {
+            adapters.push_back({name, name});
+        }
+        return true;
+    });
+    // A dump cut short is no list: the picker must not offer half of it.
+    return result == 0 ? adapters : std::vector<AdapterInfo>{};
+}
+
+bool KernelAdapters::SetEnabled(const std::string& friendlyName, bool enabled) {
+    // The kernel takes names below IFNAMSIZ bytes without a zero byte inside; any
+    // other text cannot name an interface, and is refused before it is sent.
+    if (friendlyName.empty() || friendlyName.size() >= IFNAMSIZ ||
+        friendlyName.find('\0') != std::string::npos) {
+        return false;
+    }
+    RouteSocket socket;
+    if (!socket.IsOpen()) {
+        return false;
+    }
+    // Index 0 with a name attribute: the kernel finds the link by its name.
+    ifinfomsg change{};
+    change.ifi_family = AF_UNSPEC;
+    change.ifi_change = IFF_UP;
+    change.ifi_flags = enabled ? IFF_UP : 0;
+    std::vector<char> request = LinkRequest(RTM_SETLINK, NLM_F_REQUEST | NLM_F_ACK, change);
+    AppendAttribute(request, IFLA_IFNAME, friendlyName.c_str(), friendlyName.size() + 1);
+    if (!socket.Send(request)) {
+        return false;
+    }
+    return socket.Receive([](const nlmsghdr&) { return true; }) == 0;
+}
+
+}  // namespace tamsor::platform

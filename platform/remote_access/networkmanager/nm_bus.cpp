@@ -1,0 +1,66 @@
+#include "platform/remote_access/networkmanager/nm_bus.h"
+
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QStringList>
+
+#include "platform/remote_access/networkmanager/nm_errors.h"
+
+namespace tamsor::platform::nm {
+
+namespace {
+
+NmStringMap ToStringMap(const std::map<std::string, std::string>& values) {
+    NmStringMap map;
+    for (const auto& [key, value] : values) {
+        map.insert(QString::fromStdString(key), QString::fromStdString(value));
+    }
+    return map;
+}
+
+}  // namespace
+
+uint32_t CodeForError(const QDBusError& error, const std::string& serviceType) {
+    return CodeForDbusError(error.name().toStdString(), serviceType);
+}
+
+Properties GetAllProperties(const QDBusConnection& bus, const QString& path,
+                            const QString& interface) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("GetAll"));
+    call << interface;
+    const QDBusReply<QVariantMap> reply = bus.call(call, QDBus::Block, kReadTimeoutMs);
+    if (!reply.isValid()) {
+        return {{}, CodeForError(reply.error())};
+    }
+    return {reply.value(), 0};
+}
+
+NmSettingsMap ToSettings(const Profile& profile) {
+    NmSettingsMap settings;
+    settings[QStringLiteral("connection")] = QVariantMap{
+        {QStringLiteral("id"), QString::fromStdString(profile.id)},
+        {QStringLiteral("uuid"), QString::fromStdString(profile.uuid)},
+        {QStringLiteral("type"), QStringLiteral("vpn")},
+        {QStringLiteral("autoconnect"), false},
+        {QStringLiteral("permissions"), QStringList{QString::fromStdString(profile.permission)}},
+    };
+    QVariantMap vpn{
+        {QStringLiteral("service-type"), QString::fromStdString(profile.serviceType)},
+        {QStringLiteral("data"), QVariant::fromValue(ToStringMap(profile.data))},
+    };
+    if (!profile.secrets.empty()) {
+        vpn[QStringLiteral("secrets")] = QVariant::fromValue(ToStringMap(profile.secrets));
+    }
+    settings[QStringLiteral("vpn")] = vpn;
+    settings[QStringLiteral("ipv4")] = QVariantMap{
+        {QStringLiteral("method"), QStringLiteral("auto")},
+        {QStringLiteral("never-default"), profile.neverDefault},
+    };
+    settings[QStringLiteral("ipv6")] =
+        QVariantMap{{QStringLiteral("method"), QStringLiteral("ignore")}};
+    return settings;
+}
+
+}  // namespace tamsor::platform::nm

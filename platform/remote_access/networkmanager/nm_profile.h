@@ -1,0 +1,44 @@
+#pragma once
+// The NetworkManager VPN profile that stands for a phonebook entry: which plug-in,
+// which of its data keys, and the settings that keep it private to one user and
+// make the tunnel the default route. Plain data, so that the mapping is tested
+// without a bus.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/remote_access/remote_access.h"
+
+namespace tamsor::platform::nm {
+
+inline constexpr uint32_t kStrategyPptp = 1;
+inline constexpr uint32_t kStrategyL2tp = 3;
+inline constexpr uint32_t kStrategySstp = 5;
+inline constexpr uint32_t kOptionRemoteDefaultGateway = 0x10;
+
+struct Profile {
+    std::string id;
+    std::string uuid;
+    std::string permission;  // "user:<name>:", the one user who may see and use it
+    std::string serviceType;
+    std::map<std::string, std::string> data;
+    std::map<std::string, std::string> secrets;
+    bool neverDefault = false;
+};
+
+// The profile of `entry` for the local user `userName`, or nullopt when the entry
+// names no protocol of ours or a server address the protocol cannot take. With
+// `dial`, the account goes into the data and the password into the secrets
+// (flag "0": NetworkManager holds it; a profile kept in memory keeps it in memory).
+std::optional<Profile> MakeProfile(const std::string& entryName, const VpnEntry& entry,
+                                   const std::string& userName, const DialParams* dial = nullptr);
+
+// The fixed identity of the profile of `entryName` for `userName`: the same in
+// every run, so a later run finds (and may delete) exactly its own profile.
+std::string ProfileUuid(const std::string& entryName, const std::string& userName);
+
+// The entry name a phonebook path holds: its file name without ".pbk".
+std::string EntryNameOfPhonebook(const std::string& phonebookPath);
+
+}  // namespace tamsor::platform::nm

@@ -1,0 +1,71 @@
+#pragma once
+// The dialer service's own thread: it receives NetworkManager's state signals of
+// every active connection and hands each dial's progress to that dial's callback.
+//
+// Threading: this object lives on a dedicated QThread (see
+// NetworkManagerRemoteAccess), never on the window thread. Qt DBus delivers the
+// signals to the thread of their receiver, so progress callbacks run here even
+// while the window thread is blocked or sits in a nested event loop waiting for
+// them; and since the synchronous calls of the back end run on the caller's
+// thread, a callback may itself call back into the back end (hang up, list) or
+// wait for the window thread without a deadlock.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <map>
+
+#include "platform/remote_access/networkmanager/nm_dial_progress.h"
+#include "platform/remote_access/remote_access.h"
+
+namespace tamsor::platform::nm {
+
+class ProgressRelay : public QObject {
+    Q_OBJECT
+public:
+    explicit ProgressRelay(QDBusConnection bus);
+
+    // Subscribes to the signals; call once, before the first dial.
+    bool Subscribe();
+    void Unsubscribe();
+
+    // Reports the progress of the activation at `activePath` to `callback`,
+    // beginning with what arrived before this call. When the dial ends (connected
+    // or failed) the password is cleared from the profile at `profilePath`: the
+    // plug-in has had it, and every dial writes it anew. Call it on this object's
+    // thread.
+    void Watch(const QString& activePath, const QString& profilePath,
+               DialProgressCallback callback);
+
+public Q_SLOTS:
+    void OnVpnStateChanged(uint state, uint reason, const QDBusMessage& message);
+    void OnActiveStateChanged(uint state, uint reason, const QDBusMessage& message);
+
+private:
+    struct Event {
+        QString path;
+        bool vpn = false;
+        uint state = 0;
+        uint reason = 0;
+    };
+    struct Dial {
+        QString profilePath;
+        DialProgress progress;
+        DialProgressCallback callback;
+    };
+
+    void Deliver(const Event& event);
+    void ClearSecrets(const QString& profilePath);
+    void OnServiceLost();
+
+    QDBusConnection bus_;
+    QDBusServiceWatcher watcher_;  // a child, so that it moves to this object's thread
+    // Signals of activations not (yet) watched: an activation's first signals can
+    // arrive before its dial learns the path. Bounded; the oldest go first.
+    std::deque<Event> unclaimed_;
+    std::map<QString, Dial> dials_;
+};
+
+}  // namespace tamsor::platform::nm

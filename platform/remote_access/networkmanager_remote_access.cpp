@@ -1,0 +1,299 @@
+#include "platform/remote_access/networkmanager_remote_access.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QDBusObjectPath>
+#include <QDBusPendingReply>
+#include <QMetaObject>
+#include <QThread>
+#include <map>
+#include <mutex>
+
+#include "nm_manager_proxy.h"
+#include "nm_profile_proxy.h"
+#include "nm_settings_proxy.h"
+#include "platform/remote_access/networkmanager/nm_bus.h"
+#include "platform/remote_access/networkmanager/nm_errors.h"
+#include "platform/remote_access/networkmanager/nm_profile.h"
+#include "platform/remote_access/networkmanager/nm_progress_relay.h"
+
+namespace tamsor::platform {
+
+namespace {
+
+using ManagerProxy = OrgFreedesktopNetworkManagerInterface;
+using SettingsProxy = OrgFreedesktopNetworkManagerSettingsInterface;
+using ProfileProxy = OrgFreedesktopNetworkManagerSettingsConnectionInterface;
+
+std::string CurrentUserName() {
+    std::string buffer(16384, '\0');
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr) {
+        return found->pw_name;
+    }
+    return std::to_string(geteuid());
+}
+
+QDBusConnection ConnectBus(const std::string& address, const QString& name) {
+    if (address.empty()) {
+        return QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
+    }
+    return QDBusConnection::connectToBus(QString::fromStdString(address), name);
+}
+
+}  // namespace
+
+struct NetworkManagerRemoteAccess::Impl {
+    explicit Impl(const std::string& busAddress)
+        // A connection of our own (not the shared system-bus one), named after this
+        // object, so that a test's private bus and a second back end stay apart.
+        : busName(QStringLiteral("tamsor-networkmanager-%1")
+                      .arg(reinterpret_cast<quintptr>(this), 0, 16)),
+          bus(ConnectBus(busAddress, busName)),
+          userName(CurrentUserName()) {
+        nm::RegisterDbusTypes();
+        thread.setObjectName(QStringLiteral("networkmanager-progress"));
+        relay = new nm::ProgressRelay(bus);
+        relay->moveToThread(&thread);
+        subscribed = bus.isConnected() && relay->Subscribe();
+        thread.start();
+    }
+
+    ~Impl() {
+        relay->Unsubscribe();
+        thread.quit();
+        thread.wait();
+        delete relay;
+        QDBusConnection::disconnectFromBus(busName);
+    }
+
+    bool Reachable() const { return bus.isConnected() && subscribed; }
+
+    // The object path of this user's profile of `entryName`, or the error code.
+    uint32_t FindProfile(const std::string& entryName, QString& path) {
+        SettingsProxy settings(nm::kService, nm::kSettingsPath, bus);
+        settings.setTimeout(nm::kReadTimeoutMs);
+        QDBusPendingReply<QDBusObjectPath> reply = settings.GetConnectionByUuid(
+            QString::fromStdString(nm::ProfileUuid(entryName, userName)));
+        reply.waitForFinished();
+        if (reply.isError()) {
+            return reply.error().name() ==
+                           QStringLiteral(
+                               "org.freedesktop.NetworkManager.Settings.InvalidConnection")
+                       ? nm::kEntryNotFound
+                       : nm::CodeForError(reply.error());
+        }
+        path = reply.value().path();
+        return 0;
+    }
+
+    uint32_t UpdateProfile(const QString& path, const nm::Profile& profile) {
+        ProfileProxy proxy(nm::kService, path, bus);
+        proxy.setTimeout(nm::kWriteTimeoutMs);
+        QDBusPendingReply<QVariantMap> reply =
+            proxy.Update2(nm::ToSettings(profile), nm::kInMemory, {});
+        reply.waitForFinished();
+        return reply.isError() ? nm::CodeForError(reply.error()) : 0;
+    }
+
+    ConnectionHandle HandleOf(const QString& activePath) {
+        std::lock_guard lock(mutex);
+        const auto found = handles.find(activePath);
+        if (found != handles.end()) {
+            return found->second;
+        }
+        const ConnectionHandle handle = nextHandle++;
+        handles[activePath] = handle;
+        paths[handle] = activePath;
+        return handle;
+    }
+
+    QString PathOf(ConnectionHandle handle) {
+        std::lock_guard lock(mutex);
+        const auto found = paths.find(handle);
+        return found == paths.end() ? QString() : found->second;
+    }
+
+    QString busName;
+    QDBusConnection bus;
+    std::string userName;
+    QThread thread;
+    nm::ProgressRelay* relay = nullptr;  // lives on `thread`
+    bool subscribed = false;
+
+    std::mutex mutex;  // guards what follows
+    std::map<std::string, VpnEntry> entries;
+    std::map<QString, ConnectionHandle> handles;
+    std::map<ConnectionHandle, QString> paths;
+    ConnectionHandle nextHandle = 1;
+};
+
+NetworkManagerRemoteAccess::NetworkManagerRemoteAccess(const std::string& busAddress)
+    : impl_(std::make_unique<Impl>(busAddress)) {}
+
+NetworkManagerRemoteAccess::~NetworkManagerRemoteAccess() = default;
+
+// The entries are NetworkManager profiles, not files: the folder only names them.
+std::string NetworkManagerRemoteAccess::PhonebookFolder() {
+    return "networkmanager:in-memory/";
+}
+
+void NetworkManagerRemoteAccess::DeletePhonebook(const std::string& path) {
+    const std::string entryName = nm::EntryNameOfPhonebook(path);
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->entries.erase(entryName);
+    }
+    QString profilePath;
+    if (!impl_->Reachable() || impl_->FindProfile(entryName, profilePath) != 0) {
+        return;
+    }
+    // Only a profile of our own identity that lives in memory is ours to remove;
+    // a profile saved to disk under the same identity is left alone.
+    const nm::Properties properties =
+        nm::GetAllProperties(impl_->bus, profilePath,
+                             QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"));
+    if (properties.error != 0 || !properties.values.value(QStringLiteral("Unsaved")).toBool()) {
+        return;
+    }
+    ProfileProxy proxy(nm::kService, profilePath, impl_->bus);
+    proxy.setTimeout(nm::kWriteTimeoutMs);
+    proxy.Delete().waitForFinished();
+}
+
+uint32_t NetworkManagerRemoteAccess::WriteEntry(const std::string&, const std::string& entryName,
+                                                const VpnEntry& entry) {
+    const std::optional<nm::Profile> profile = nm::MakeProfile(entryName, entry, impl_->userName);
+    if (!profile) {
+        return nm::kEntryInvalid;
+    }
+    if (!impl_->Reachable()) {
+        return nm::kNetworkManagerUnreachable;
+    }
+    QString path;
+    uint32_t result = impl_->FindProfile(entryName, path);
+    if (result == 0) {
+        result = impl_->UpdateProfile(path, *profile);
+    } else if (result == nm::kEntryNotFound) {
+        SettingsProxy settings(nm::kService, nm::kSettingsPath, impl_->bus);
+        settings.setTimeout(nm::kWriteTimeoutMs);
+        QDBusPendingReply<QDBusObjectPath, QVariantMap> reply = settings.AddConnection2(
+            nm::ToSettings(*profile), nm::kInMemory | nm::kBlockAutoconnect, {});
+        reply.waitForFinished();
+        result = reply.isError() ? nm::CodeForError(reply.error()) : 0;
+    }
+    if (result == 0) {
+        std::lock_guard lock(impl_->mutex);
+        impl_->entries[entryName] = entry;
+    }
+    return result;
+}
+
+uint32_t NetworkManagerRemoteAccess::Dial(const std::string&, const DialParams& params,
+                                          DialProgressCallback progress, ConnectionHandle& handle) {
+    VpnEntry entry;
+    {
+        std::lock_guard lock(impl_->mutex);
+        const auto found = impl_->entries.find(params.entryName);
+        if (found == impl_->entries.end()) {
+            return nm::kEntryNotFound;
+        }
+        entry = found->second;
+    }
+    const std::optional<nm::Profile> profile =
+        nm::MakeProfile(params.entryName, entry, impl_->userName, &params);
+    if (!profile) {
+        return nm::kEntryInvalid;
+    }
+    if (!impl_->Reachable()) {
+        return nm::kNetworkManagerUnreachable;
+    }
+    QString profilePath;
+    if (const uint32_t found = impl_->FindProfile(params.entryName, profilePath); found != 0) {
+        return found;
+    }
+    // The account and password reach NetworkManager with the profile (in memory).
+    if (const uint32_t updated = impl_->UpdateProfile(profilePath, *profile); updated != 0) {
+        return updated;
+    }
+    ManagerProxy manager(nm::kService, nm::kManagerPath, impl_->bus);
+    manager.setTimeout(nm::kWriteTimeoutMs);
+    QDBusPendingReply<QDBusObjectPath> reply = manager.ActivateConnection(
+        QDBusObjectPath(profilePath), QDBusObjectPath(QStringLiteral("/")),
+        QDBusObjectPath(QStringLiteral("/")));
+    reply.waitForFinished();
+    if (reply.isError()) {
+        return nm::CodeForError(reply.error(), profile->serviceType);
+    }
+    const QString activePath = reply.value().path();
+    handle = impl_->HandleOf(activePath);
+    QMetaObject::invokeMethod(
+        impl_->relay,
+        [relay = impl_->relay, activePath, profilePath, progress = std::move(progress)] {
+            relay->Watch(activePath, profilePath, progress);
+        },
+        Qt::QueuedConnection);
+    return 0;
+}
+
+uint32_t NetworkManagerRemoteAccess::ListConnections(std::vector<ConnectionInfo>& connections,
+                                                     size_t room) {
+    if (!impl_->Reachable()) {
+        return nm::kNetworkManagerUnreachable;
+    }
+    const nm::Properties manager = nm::GetAllProperties(impl_->bus, nm::kManagerPath, nm::kService);
+    if (manager.error != 0) {
+        return manager.error;
+    }
+    const auto active = qdbus_cast<QList<QDBusObjectPath>>(
+        manager.values.value(QStringLiteral("ActiveConnections")));
+    std::vector<ConnectionInfo> found;
+    for (const QDBusObjectPath& path : active) {
+        const nm::Properties properties = nm::GetAllProperties(
+            impl_->bus, path.path(),
+            QStringLiteral("org.freedesktop.NetworkManager.Connection.Active"));
+        // A connection that went away between the two reads is simply not listed.
+        if (properties.error != 0 || !properties.values.value(QStringLiteral("Vpn")).toBool() ||
+            properties.values.value(QStringLiteral("State")).toUInt() >= nm::kActiveDeactivated) {
+            continue;
+        }
+        ConnectionInfo info;
+        info.handle = impl_->HandleOf(path.path());
+        info.entryName = properties.values.value(QStringLiteral("Id")).toString().toStdString();
+        info.deviceType = "vpn";
+        {
+            std::lock_guard lock(impl_->mutex);
+            const auto entry = impl_->entries.find(info.entryName);
+            const std::string ours = nm::ProfileUuid(info.entryName, impl_->userName);
+            if (entry != impl_->entries.end() &&
+                properties.values.value(QStringLiteral("Uuid")).toString().toStdString() == ours) {
+                info.deviceName = entry->second.deviceName;
+            }
+        }
+        found.push_back(std::move(info));
+    }
+    if (found.size() > room) {
+        return nm::kBufferTooSmall;
+    }
+    connections = std::move(found);
+    return 0;
+}
+
+void NetworkManagerRemoteAccess::HangUp(ConnectionHandle handle) {
+    const QString path = impl_->PathOf(handle);
+    if (path.isEmpty() || !impl_->Reachable()) {
+        return;
+    }
+    ManagerProxy manager(nm::kService, nm::kManagerPath, impl_->bus);
+    manager.setTimeout(nm::kWriteTimeoutMs);
+    manager.DeactivateConnection(QDBusObjectPath(path)).waitForFinished();
+}
+
+std::string NetworkManagerRemoteAccess::ErrorText(uint32_t code) {
+    return nm::TextForCode(code);
+}
+
+}  // namespace tamsor::platform

@@ -1,0 +1,69 @@
+#pragma once
+// The kill-switch on the main window: its option box, its watcher timer and the
+// restore label. Armed only by OK in the adapter window; on an abnormal drop it
+// hangs up and disables the chosen adapter once, which stays disabled until the
+// user restores it.
+#include <QObject>
+#include <functional>
+
+#include "platform/adapters/adapters.h"
+#include "platform/remote_access/remote_access.h"
+#include "platform/toolkit/image_button.h"
+#include "platform/toolkit/picture_box.h"
+#include "platform/toolkit/timer.h"
+#include "platform/toolkit/transparent_label.h"
+#include "service/settings.h"
+#include "supervision/kill_switch_state.h"
+#include "vpn/connect_button.h"
+#include "vpn/dialer_state.h"
+
+namespace tamsor::supervision {
+
+class KillSwitch : public QObject {
+    Q_OBJECT
+public:
+    struct Controls {
+        toolkit::PictureBox* box;                 // 图片框_异常掉线禁止网卡
+        toolkit::TransparentLabel* toggleLabel;   // 透明标签_异常掉线禁止网卡
+        toolkit::TransparentLabel* restoreLabel;  // 透明标签_恢复网卡
+        toolkit::Timer* watcher;                  // 时钟_异常掉线禁用网卡
+        toolkit::TransparentLabel* status;        // 透明标签_连接状态
+        toolkit::TransparentLabel* currentIp;     // 透明标签_当前IP
+        toolkit::TransparentLabel* location;      // 透明标签_归属地
+        toolkit::ImageButton* connectButton;      // 超级按钮_连接
+    };
+    struct Services {
+        KillSwitchValues& values;
+        platform::RemoteAccess& remoteAccess;
+        platform::Adapters& adapters;
+        vpn::DialerState& dialer;
+        const vpn::ConnectButtonFaces& connectFaces;
+        std::function<service::Settings()> settings;
+        // Ticks or unticks the option box: its tag and its picture together.
+        std::function<void(bool)> setBoxTicked;
+        // Opens the adapter window and makes it visible.
+        std::function<void()> openAdapterWindow;
+    };
+
+    KillSwitch(Controls controls, Services services);
+
+    // The press on the option's label: opens the picker when off, disarms when on.
+    void Toggled();
+    // The watcher's period event.
+    void Tick();
+    // The press on the restore label: enables the adapter, armed or not.
+    void RestoreClicked();
+    // OK in the adapter window with an adapter chosen.
+    void Arm();
+    // The main window opens with the kill-switch saved as armed.
+    void RestoreArmed();
+
+private:
+    Controls controls_;
+    Services services_;
+    // A tick runs to its end before another may start: its wait lets events in,
+    // and a second tick inside it would disable the adapter twice.
+    bool ticking_ = false;
+};
+
+}  // namespace tamsor::supervision

@@ -1,0 +1,182 @@
+// The kill-switch from the main window: arming through the adapter picker with
+// real clicks, the watcher's ticks fired directly (no 5-second waits), restore
+// and disarm, and drops that are not drops.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "platform/adapters/simulated_adapters.h"
+#include "platform/toolkit/pictures.h"
+#include "supervision/kill_switch_state.h"
+#include "tests/app/app_fixture.h"
+
+namespace tamsor::app {
+namespace {
+
+using Command = std::pair<std::string, bool>;
+
+class KillSwitchTest : public AppFixture {
+protected:
+    void OpenMainWindow() {
+        windows->Start();
+        SignIn("test", "test123");
+        ASSERT_TRUE(windows->main.IsLoaded());
+    }
+    void OpenArmed(const std::string& adapter) {
+        WriteSetting(service::kKillSwitch, "yes");
+        WriteSetting(service::kKillSwitchAdapter, adapter);
+        OpenMainWindow();
+    }
+    MainWindow& main() { return windows->main; }
+    supervision::AdapterWindow& picker() { return windows->adapterPicker; }
+    platform::SimulatedAdapters& adapters() {
+        return dynamic_cast<platform::SimulatedAdapters&>(*process->platform.adapters);
+    }
+
+    static void Click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
+    void ClickRow(const std::string& text) {
+        toolkit::ReportList* list = picker().超级列表框_网卡列表;
+        for (int row = 0; row < list->RowCount(); ++row) {
+            if (list->ReadCell(row, 0) == text) {
+                const QRect cell = list->visualRect(list->model()->index(row, 0));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row " << text;
+    }
+    // What a successful dial leaves on the window.
+    void TunnelUp() {
+        remoteAccess().AddConnection({0, "Tamsor", "vpn", ""});
+        main().超级按钮_连接->SetTag("断开");
+        main().透明标签_连接状态->SetText("连接成功");
+    }
+    void Tick() { Q_EMIT main().时钟_异常掉线禁用网卡->tick(); }
+    qint64 Ticked() { return toolkit::LoadPicture("checkbox_checked", {15, 15}).cacheKey(); }
+};
+
+TEST_F(KillSwitchTest, ArmingTakesOkWithAChosenAdapter) {
+    OpenMainWindow();
+    Click(main().killSwitchBox.label);
+    ASSERT_TRUE(picker().IsVisible());
+    EXPECT_EQ(picker().Caption(), "选择异常掉线要禁用的网卡");
+    EXPECT_EQ(main().killSwitchBox.Tag(), "no");
+
+    Click(picker().超级按钮_确定);
+    EXPECT_EQ(picker().透明标签_确定结果->Text(), "未选择网卡");
+    EXPECT_TRUE(picker().IsVisible());
+    EXPECT_EQ(main().killSwitchBox.Tag(), "no");
+    EXPECT_EQ(main().时钟_异常掉线禁用网卡->Period(), 0);
+    EXPECT_EQ(ReadSetting(service::kKillSwitch), "");
+
+    Click(picker().透明标签_下拉框);
+    ASSERT_TRUE(picker().超级列表框_网卡列表->IsVisible());
+    ClickRow("WLAN");
+    EXPECT_EQ(picker().透明标签_已选网卡名称->Text(), "WLAN");
+    EXPECT_FALSE(picker().超级列表框_网卡列表->IsVisible());
+    EXPECT_EQ(picker().透明标签_确定结果->Text(), "");
+    EXPECT_EQ(ReadSetting(service::kKillSwitchAdapter), "") << "saved before OK";
+
+    Click(picker().超级按钮_确定);
+    EXPECT_FALSE(picker().IsVisible());
+    EXPECT_EQ(main().killSwitchBox.Tag(), "yes");
+    EXPECT_EQ(main().killSwitchBox.box->PictureKey(), Ticked());
+    EXPECT_EQ(main().时钟_异常掉线禁用网卡->Period(), 5000);
+    EXPECT_EQ(process->killSwitch.armed, "yes");
+    EXPECT_EQ(ReadSetting(service::kKillSwitch), "yes");
+    EXPECT_EQ(ReadSetting(service::kKillSwitchAdapter), "WLAN");
+}
+
+TEST_F(KillSwitchTest, OkWithTheRestoredAdapterArmsWithoutChoosingARow) {
+    WriteSetting(service::kKillSwitchAdapter, "以太网");
+    OpenMainWindow();
+    Click(main().killSwitchBox.label);
+    EXPECT_EQ(picker().透明标签_已选网卡名称->Text(), "以太网");
+    Click(picker().超级按钮_确定);
+    EXPECT_FALSE(picker().IsVisible());
+    EXPECT_EQ(main().killSwitchBox.Tag(), "yes");
+    EXPECT_EQ(ReadSetting(service::kKillSwitch), "yes");
+    EXPECT_EQ(ReadSetting(service::kKillSwitchAdapter), "以太网");
+}
+
+TEST_F(KillSwitchTest, ADropDisablesTheAdapterOnceAndRestoreEnablesIt) {
+    OpenArmed("以太网");
+    TunnelUp();
+    Tick();
+    EXPECT_TRUE(adapters().Commands().empty()) << "fired while the tunnel was up";
+
+    remoteAccess().DropAll();
+    // A second tick queued now runs inside the first one's wait.
+    QMetaObject::invokeMethod(
+        main().时钟_异常掉线禁用网卡, [this] { Tick(); }, Qt::QueuedConnection);
+    Tick();
+    Tick();
+    EXPECT_EQ(adapters().Commands(), (std::vector<Command>{{"以太网", false}}));
+    EXPECT_EQ(main().透明标签_连接状态->Text(),
+              "检测到异常掉线，已禁止网卡：以太网 请恢复网卡后再连接");
+    EXPECT_EQ(main().透明标签_当前IP->Text(), "异常掉线已经禁用网卡");
+    EXPECT_EQ(main().透明标签_归属地->Text(), "异常掉线已经禁用网卡");
+    EXPECT_EQ(main().超级按钮_连接->Tag(), "连接");
+    EXPECT_EQ(supervision::StateOf(process->killSwitch), supervision::KillSwitchState::Fired);
+
+    Click(main().透明标签_恢复网卡);
+    EXPECT_TRUE(adapters().IsEnabled("以太网"));
+    EXPECT_EQ(supervision::StateOf(process->killSwitch), supervision::KillSwitchState::Armed);
+    Tick();
+    EXPECT_EQ(adapters().Commands().size(), 2u) << "fired again without a new tunnel";
+
+    TunnelUp();
+    remoteAccess().DropAll();
+    Tick();
+    EXPECT_EQ(adapters().Commands().back(), (Command{"以太网", false}));
+}
+
+TEST_F(KillSwitchTest, DisarmingLeavesTheAdapterDownAndRestoreStillEnablesIt) {
+    OpenArmed("WLAN");
+    TunnelUp();
+    remoteAccess().DropAll();
+    Tick();
+    ASSERT_FALSE(adapters().IsEnabled("WLAN"));
+
+    Click(main().killSwitchBox.label);
+    EXPECT_FALSE(picker().IsLoaded()) << "disarming opened the picker";
+    EXPECT_EQ(main().killSwitchBox.Tag(), "no");
+    EXPECT_EQ(main().时钟_异常掉线禁用网卡->Period(), 0);
+    EXPECT_EQ(ReadSetting(service::kKillSwitch), "no");
+    EXPECT_EQ(process->killSwitch.disabled, "no");
+    EXPECT_FALSE(adapters().IsEnabled("WLAN"));
+
+    // Off: a drop does nothing, even with a tick.
+    TunnelUp();
+    remoteAccess().DropAll();
+    Tick();
+    EXPECT_EQ(adapters().Commands().size(), 1u);
+
+    Click(main().透明标签_恢复网卡);
+    EXPECT_TRUE(adapters().IsEnabled("WLAN"));
+}
+
+// Only "断开" on the button or "连接成功" in the status label, with no tunnel
+// listed, is a drop; what a user's disconnect or a redial leaves is not.
+TEST_F(KillSwitchTest, OnlyAWindowThatStillShowsTheTunnelUpCountsAsADrop) {
+    OpenArmed("以太网");
+    struct Case {
+        const char* tag;
+        const char* status;
+        bool drop;
+    };
+    for (const Case& c : {Case{"连接", "已断开", false}, Case{"连接", "已连接", false},
+                          Case{"连接", "正在连接...", false}, Case{"断开", "正在连接...", true},
+                          Case{"连接", "连接成功", true}}) {
+        process->killSwitch.disabled = "no";
+        const size_t before = adapters().Commands().size();
+        main().超级按钮_连接->SetTag(c.tag);
+        main().透明标签_连接状态->SetText(c.status);
+        Tick();
+        EXPECT_EQ(adapters().Commands().size() - before, c.drop ? 1u : 0u)
+            << c.tag << " / " << c.status;
+    }
+}
+
+}  // namespace
+}  // namespace tamsor::app

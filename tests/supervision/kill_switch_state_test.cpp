@@ -1,0 +1,43 @@
+// The kill-switch's states and texts, and what the window must show for a missing
+// tunnel to count as a drop.
+#include <gtest/gtest.h>
+
+#include "supervision/abnormal_drop.h"
+#include "supervision/kill_switch_state.h"
+
+namespace tamsor::supervision {
+namespace {
+
+TEST(KillSwitchStateTest, StatesFollowTheArmedAndDisabledFlags) {
+    struct Case {
+        KillSwitchValues values;
+        KillSwitchState state;
+        bool watches;
+    };
+    for (const Case& c : {Case{{"", "eth0", ""}, KillSwitchState::Off, false},
+                          Case{{"no", "eth0", "yes"}, KillSwitchState::Off, false},
+                          Case{{"YES", "eth0", ""}, KillSwitchState::Off, false},
+                          Case{{"yes", "eth0", ""}, KillSwitchState::Armed, true},
+                          Case{{"yes", "eth0", "no"}, KillSwitchState::Armed, true},
+                          Case{{"yes", "", "no"}, KillSwitchState::Armed, false},
+                          Case{{"yes", "eth0", "yes"}, KillSwitchState::Fired, false}}) {
+        EXPECT_EQ(StateOf(c.values), c.state) << c.values.armed << "/" << c.values.disabled;
+        EXPECT_EQ(ShouldWatch(c.values), c.watches) << c.values.armed << "/" << c.values.disabled;
+    }
+}
+
+TEST(KillSwitchStateTest, FiredTextPutsTheNameBetweenItsTwoParts) {
+    EXPECT_EQ(FiredStatusText("以太网 2"),
+              "检测到异常掉线，已禁止网卡：以太网 2 请恢复网卡后再连接");
+}
+
+TEST(KillSwitchStateTest, TheWindowShowsTheTunnelUpOnlyByTheExactTexts) {
+    EXPECT_TRUE(WindowShowsTunnelUp("断开", ""));
+    EXPECT_TRUE(WindowShowsTunnelUp("连接", "连接成功"));
+    EXPECT_FALSE(WindowShowsTunnelUp("连接", "已断开"));
+    EXPECT_FALSE(WindowShowsTunnelUp("断开 ", "连接成功 "));
+    EXPECT_FALSE(WindowShowsTunnelUp("", "连接成功查询中..."));
+}
+
+}  // namespace
+}  // namespace tamsor::supervision

@@ -1,0 +1,63 @@
+#pragma once
+// The real NetworkManager daemon for a test: started by networkmanager/nm-sandbox
+// in a network and mount namespace of its own, on a private system bus, with the
+// test VPN plug-in (networkmanager/test_vpn_plugin.py) in place of the PPTP, L2TP
+// and SSTP plug-ins and one veth device as the connection VPNs start from.
+// Everything ends with the object.
+#include <QDBusConnection>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+namespace tamsor::testing {
+
+class NetworkManagerSandbox {
+public:
+    // Why this machine cannot run the sandbox (not root, no namespaces, no
+    // NetworkManager), or empty when it can. Tests skip with this text.
+    static std::string Unavailable();
+
+    explicit NetworkManagerSandbox(std::vector<std::string> protocols = {"pptp", "l2tp", "sstp"});
+    ~NetworkManagerSandbox();
+    NetworkManagerSandbox(const NetworkManagerSandbox&) = delete;
+    NetworkManagerSandbox& operator=(const NetworkManagerSandbox&) = delete;
+
+    // Before Start: the daemon refuses every client but root, as polkit does
+    // with a user it does not authorise.
+    void RefuseNonRootClients() { refuseNonRoot_ = true; }
+
+    // Starts everything and waits until the base connection is up; on failure
+    // `error` says what went wrong (with the daemon's log).
+    bool Start(std::string& error);
+
+    const std::string& BusAddress() const { return busAddress_; }
+    // A connection to the sandbox's bus, for the test's own calls.
+    QDBusConnection& Bus() { return bus_; }
+    // The daemon's /etc/NetworkManager and /run/NetworkManager.
+    std::string EtcDir() const;
+    std::string RunDir() const;
+    std::string Log() const;
+
+    // Stops the daemon, or starts it again and waits until it is ready.
+    bool StopNetworkManager();
+    bool StartNetworkManager();
+    // Runs a shell command inside the namespaces (for example to take veth0
+    // down); returns its exit status.
+    int RunInside(const std::string& command);
+
+private:
+    bool Command(const std::string& command);
+    bool ReadLine(std::string& line, int timeoutMs);
+    bool WaitReady();
+
+    std::vector<std::string> protocols_;
+    bool refuseNonRoot_ = false;
+    QTemporaryDir work_;
+    QProcess process_;
+    std::string busAddress_;
+    std::string insidePid_;
+    QDBusConnection bus_{QString()};
+};
+
+}  // namespace tamsor::testing
