@@ -8,6 +8,8 @@
 #include "app/crash_handler.h"
 #include "app/windows.h"
 #include "platform/system/real_system.h"
+#include "platform/toolkit/pictures.h"
+#include "platform/toolkit/translations.h"
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
@@ -19,6 +21,9 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("tamsor"));
     // The program ends through EndProgram only, never because its windows are hidden.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Stock buttons and dialogs in Chinese, and every window with the program's icon.
+    tamsor::toolkit::InstallToolkitTranslation();
+    QApplication::setWindowIcon(tamsor::toolkit::LoadIcon());
     if (const char* report = std::getenv(tamsor::app::kCrashReportVariable)) {
         tamsor::platform::QtMessageBoxes boxes;
         return tamsor::app::ShowCrashReport(report, boxes);

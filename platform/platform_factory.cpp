@@ -10,6 +10,7 @@
 #include "platform/system/ini_profile_file.h"
 #include "platform/system/keychain_secret_store.h"
 #include "platform/system/real_system.h"
+#include "platform/system/simulated_secret_store.h"
 #include "platform/system/simulated_system.h"
 #include "platform/system/unix_single_instance.h"
 #include "platform/system/x11_key_states.h"
