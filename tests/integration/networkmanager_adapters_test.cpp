@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 
 #include "platform/adapters/networkmanager_adapters.h"
+#include "platform/remote_access/networkmanager/nm_bus.h"
 #include "tests/integration/networkmanager_fixture.h"
 
 namespace tamsor::nmtest {
@@ -151,8 +152,11 @@ TEST_F(NetworkManagerAdaptersTest, RefusesWhatItCannotSwitch) {
     EXPECT_FALSE(adapters_->SetEnabled("veth0", false));
 }
 
+// The choice of the back end at start asks whether the daemon owns its bus name.
 TEST_F(NetworkManagerAdaptersTest, ADaemonThatIsGoneGivesNothingAndFalse) {
+    EXPECT_TRUE(platform::nm::ServiceRunning(sandbox_->Bus()));
     ASSERT_TRUE(sandbox_->StopNetworkManager());
+    EXPECT_FALSE(platform::nm::ServiceRunning(sandbox_->Bus()));
     EXPECT_TRUE(adapters_->List().empty());
     EXPECT_FALSE(adapters_->SetEnabled("veth0", false));
     EXPECT_FALSE(adapters_->SetEnabled("veth0", true));
