@@ -35,8 +35,7 @@ function(tamsor_library name folder)
 endfunction()
 
 # tamsor_test(<name> <folder> LABEL <label> [DEPS ...]): one GoogleTest
-# executable of every .cpp below tests/<folder>, run by CTest with the labels
-# <label> and <folder>.
+# executable of every .cpp below tests/<folder>, run by CTest.
 function(tamsor_test name folder)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
@@ -49,7 +48,7 @@ function(tamsor_test name folder)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
-    PROPERTIES LABELS "${ARG_LABEL};${folder}"
+    PROPERTIES LABELS "${ARG_LABEL}"
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAMSOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                TIMEOUT 300)
 endfunction()

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -41,6 +42,9 @@ public:
         return type;
     }
     bool event(QEvent* event) override;
+    // Set once the receiver lives on the window thread; the thread change itself
+    // sends it an event on the thread that made it.
+    std::atomic<bool> ready{false};
 };
 
 class WindowTasks {
@@ -58,18 +62,15 @@ public:
         if (app == nullptr) {
             return;
         }
-        WakeReceiver* receiver = nullptr;
-        {
-            std::lock_guard lock(mutex_);
-            if (receiver_ == nullptr) {
-                // Made by whichever thread wakes first, then handed to the window
-                // thread; it lives as long as the process.
-                receiver_ = new WakeReceiver;
-                receiver_->moveToThread(app->thread());
-            }
-            receiver = receiver_;
-        }
-        QCoreApplication::postEvent(receiver, new QEvent(WakeReceiver::Type()));
+        std::call_once(receiverMade_, [this, app] {
+            // Made by whichever thread wakes first, then handed to the window
+            // thread; it lives as long as the process.
+            auto* receiver = new WakeReceiver;
+            receiver->moveToThread(app->thread());
+            receiver->ready = true;
+            receiver_ = receiver;
+        });
+        QCoreApplication::postEvent(receiver_, new QEvent(WakeReceiver::Type()));
     }
 
     // Runs the tasks one at a time, so a task that pumps events (PumpingWait)
@@ -93,6 +94,7 @@ public:
 private:
     std::mutex mutex_;
     std::deque<WindowTask> tasks_;
+    std::once_flag receiverMade_;
     WakeReceiver* receiver_ = nullptr;
 };
 
@@ -104,11 +106,13 @@ WindowTasks& Tasks() {
 }
 
 bool WakeReceiver::event(QEvent* event) {
-    if (event->type() != Type()) {
-        return QObject::event(event);
+    // Every event runs what is pending, without reading the event here: it was
+    // made on another thread and handed over inside Qt, out of ThreadSanitizer's
+    // sight. Only wake-ups are sent to this receiver anyway.
+    if (ready && QThread::currentThread() == thread()) {
+        Tasks().RunPending();
     }
-    Tasks().RunPending();
-    return true;
+    return QObject::event(event);
 }
 
 // One blocking call from a worker: the worker waits for the window thread to run
