@@ -196,6 +196,25 @@ TEST_F(ReconnectTest, ScheduledReconnectRedialsOnlyWhileATunnelIsListed) {
     EXPECT_EQ(remoteAccess().Connections().size(), 1u);
 }
 
+// The redial's waits let other ticks in. Right after its hang-up the window still
+// shows the tunnel up, so a drop watcher looking then would start a second redial
+// inside the first, and the first would end by hanging that one up.
+TEST_F(ReconnectTest, ADropTickInsideAScheduledRedialLeavesTheTunnelToIt) {
+    OpenMainWindow();
+    Click(main().autoReconnectBox.label);
+    main().编辑框_定时重连秒数->SetText("15");
+    Click(main().scheduledReconnectBox.label);
+    Connect();
+    QMetaObject::invokeMethod(
+        main().时钟_掉线自动重连, [this] { Q_EMIT main().时钟_掉线自动重连->tick(); },
+        Qt::QueuedConnection);
+    clock.Advance(milliseconds(15000));
+    EXPECT_EQ(Dials(), 2u);
+    EXPECT_EQ(Status(), "连接成功");
+    EXPECT_EQ(main().超级按钮_连接->Tag(), "断开");
+    EXPECT_EQ(remoteAccess().Connections().size(), 1u);
+}
+
 TEST_F(ReconnectTest, MinimiseAfterConnectHidesTheWindowAfterEveryConnect) {
     OpenMainWindow();
     Click(main().minimiseAfterConnectBox.label);
