@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "app/option_box.h"
 #include "app/process.h"
@@ -47,6 +49,8 @@ protected:
 
 private:
     void Restore();
+    void OnRememberedPassword(std::optional<std::string> stored);
+    void ApplyRememberedPassword(const std::string& password);
     void OnAccountChanged();
     void OnPasswordChanged();
     void OnOptionPressed(OptionBox& box);
@@ -59,6 +63,10 @@ private:
     // Box changes made by Restore itself write the same values back; this keeps
     // the password out of the store while the remember box is not yet restored.
     bool restoring_ = false;
+    // The remembered password has been asked of the secret store and is still wanted.
+    bool passwordAwaited_ = false;
+    // Both keys said "yes" at the restore: sign in once the password is there.
+    bool autoSignInPending_ = false;
 };
 
 }  // namespace tamsor::app

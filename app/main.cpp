@@ -9,6 +9,8 @@
 #include "app/windows.h"
 #include "platform/remote_access/simulated_remote_access.h"
 #include "platform/system/real_system.h"
+#include "platform/toolkit/pictures.h"
+#include "platform/toolkit/translations.h"
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("tamsor"));
     // The program ends through EndProgram only, never because its windows are hidden.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Stock buttons and dialogs in Chinese, and every window with the program's icon.
+    tamsor::toolkit::InstallToolkitTranslation();
+    QApplication::setWindowIcon(tamsor::toolkit::LoadIcon());
     if (const char* report = std::getenv(tamsor::app::kCrashReportVariable)) {
         tamsor::platform::QtMessageBoxes boxes;
         return tamsor::app::ShowCrashReport(report, boxes);

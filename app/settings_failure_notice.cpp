@@ -2,8 +2,6 @@
 
 namespace tamsor::app {
 
-Q_LOGGING_CATEGORY(settingsLog, "tamsor.settings", QtCriticalMsg)
-
 namespace {
 
 using platform::ProfileWriteError;
@@ -69,7 +67,7 @@ platform::ProfileWriteResult NoticedProfileFile::Write(const std::string& path,
         return result;
     }
     // Names only: a value may be the account.
-    qCWarning(settingsLog, "cannot save [%s] %s in %s: %s", section.c_str(), key.c_str(),
+    qCWarning(platform::lcSettings, "cannot save [%s] %s in %s: %s", section.c_str(), key.c_str(),
               path.c_str(), TextsOf(result.error).logName);
     if (IsFileFailure(result.error) && !told_.exchange(true)) {
         boxes_.Show(kSettingsNoticeTitle, SettingsFailureText(path, result.error),

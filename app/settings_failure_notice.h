@@ -4,18 +4,16 @@
 // QT_LOGGING_RULES="tamsor.settings.warning=true"), and the first time the file
 // itself refuses a write the user is told, once a run, where the file is and
 // what to do about it.
-#include <QLoggingCategory>
 #include <atomic>
 #include <memory>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/system/log_categories.h"
 #include "platform/system/profile_file.h"
 #include "platform/system/system_services.h"
 
 namespace tamsor::app {
-
-Q_DECLARE_LOGGING_CATEGORY(settingsLog)
 
 // The message's title and text for a write to `path` that failed for `error`.
 inline constexpr const char* kSettingsNoticeTitle = "友情提醒:";

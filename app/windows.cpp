@@ -35,7 +35,10 @@ Windows::Windows(Process& processValues)
                         },
                         [this] { main.SetVisible(true); }}),
       adapterPicker(process.killSwitch, *process.platform.adapters,
-                    {[this] { main.ArmKillSwitch(); }}) {}
+                    {[this] { main.ArmKillSwitch(); }}) {
+    confirm.SetOwner(&main);
+    adapterPicker.SetOwner(&main);
+}
 
 Windows::~Windows() {
     // Workers may still be writing to these windows' controls: they end before

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "platform/adapters/kernel_adapters.h"
+#include "platform/adapters/networkmanager_adapters.h"
 #include "platform/adapters/simulated_adapters.h"
 #include "platform/internet/curl_internet.h"
 #include "platform/internet/simulated_internet.h"
@@ -10,6 +11,7 @@
 #include "platform/system/ini_profile_file.h"
 #include "platform/system/keychain_secret_store.h"
 #include "platform/system/real_system.h"
+#include "platform/system/simulated_secret_store.h"
 #include "platform/system/simulated_system.h"
 #include "platform/system/unix_single_instance.h"
 #include "platform/system/x11_key_states.h"
@@ -30,12 +32,15 @@ Platform MakePlatform(const Configuration& config) {
     } else {
         platform.remoteAccess = std::make_unique<UnavailableRemoteAccess>();
     }
-    // Adapters: "kernel" (the default) switches interfaces through rtnetlink.
-    // The NetworkManager back end ("networkmanager") goes here when it lands; until
-    // then that name, like any unknown one, gets the unavailable stand-in.
+    // Adapters: NetworkManager's devices where the daemon runs (no root needed),
+    // else the kernel's interfaces through rtnetlink; an unknown name gets the
+    // unavailable stand-in.
     if (config.adapters == "simulated") {
         platform.adapters = std::make_unique<SimulatedAdapters>();
-    } else if (config.adapters == "kernel") {
+    } else if (config.adapters == "networkmanager" ||
+               (config.adapters.empty() && NetworkManagerAdapters::Running())) {
+        platform.adapters = std::make_unique<NetworkManagerAdapters>();
+    } else if (config.adapters == "kernel" || config.adapters.empty()) {
         platform.adapters = std::make_unique<KernelAdapters>();
     } else {
         platform.adapters = std::make_unique<UnavailableAdapters>();

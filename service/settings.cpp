@@ -1,7 +1,6 @@
 #include "service/settings.h"
 
 #include "platform/system/ascii_case.h"
-#include "platform/system/log_categories.h"
 
 namespace tamsor::service {
 
@@ -39,13 +38,9 @@ bool Settings::Write(SettingKey key, const std::string& value) {
     if (SameKey(key, kPassword)) {
         return false;
     }
-    const bool written =
-        static_cast<bool>(file_.Write(path_, std::string(key.section), std::string(key.key), value));
-    if (!written) {
-        qCWarning(platform::lcSettings, "cannot write [%s] %s", std::string(key.section).c_str(),
-                  std::string(key.key).c_str());
-    }
-    return written;
+    // A failed write is logged and told by the profile file's wrapper.
+    return static_cast<bool>(
+        file_.Write(path_, std::string(key.section), std::string(key.key), value));
 }
 
 bool Settings::ClearStoredPassword() {

@@ -72,6 +72,10 @@ void ConnectionPanel::ConnectButtonClicked() {
                 }
             },
             [this](int ms) { PauseFor(services_.state, ms); });
+        if (lastDial_ == DialResult::EntryNotWritten || lastDial_ == DialResult::StartRefused) {
+            // A dial that never started sends no progress: say why here.
+            controls_.status->SetText(services_.state.DialStatus());
+        }
         if (IsVpnConnected(services_.remoteAccess)) {
             report_.Start();
             if (services_.afterConnect) {

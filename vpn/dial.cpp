@@ -53,7 +53,11 @@ DialResult Dial(platform::RemoteAccess& remoteAccess, DialerState& state,
         state.phonebookResetFor = entryName;
     }
     const platform::VpnEntry entry = MakeVpnEntry(request.serverAddress, request.vpnStrategy);
-    if (remoteAccess.WriteEntry(state.phonebookPath, entryName, entry) != 0) {
+    if (const uint32_t written = remoteAccess.WriteEntry(state.phonebookPath, entryName, entry);
+        written != 0) {
+        // Kept for the window: without it a dialer that is missing or refuses us
+        // would leave the user looking at "连接中..." with no word of why.
+        state.SetDialStatus(SystemErrorText(remoteAccess, written));
         return DialResult::EntryNotWritten;
     }
 

@@ -37,13 +37,6 @@ std::string CurrentUserName() {
     return std::to_string(geteuid());
 }
 
-QDBusConnection ConnectBus(const std::string& address, const QString& name) {
-    if (address.empty()) {
-        return QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
-    }
-    return QDBusConnection::connectToBus(QString::fromStdString(address), name);
-}
-
 }  // namespace
 
 struct NetworkManagerRemoteAccess::Impl {
@@ -52,7 +45,7 @@ struct NetworkManagerRemoteAccess::Impl {
         // object, so that a test's private bus and a second back end stay apart.
         : busName(QStringLiteral("tamsor-networkmanager-%1")
                       .arg(reinterpret_cast<quintptr>(this), 0, 16)),
-          bus(ConnectBus(busAddress, busName)),
+          bus(nm::ConnectBus(busAddress, busName)),
           userName(CurrentUserName()) {
         nm::RegisterDbusTypes();
         thread.setObjectName(QStringLiteral("networkmanager-progress"));

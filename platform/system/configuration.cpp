@@ -19,7 +19,6 @@ Configuration Configuration::Defaults() {
     config.onlineProbeUrl = TAMSOR_ONLINE_PROBE_URL_DEFAULT;
     config.defaultServer = TAMSOR_DEFAULT_SERVER_DEFAULT;
     config.dialer = "networkmanager";
-    config.adapters = "kernel";
     config.messageBoxes = "window";
     return config;
 }

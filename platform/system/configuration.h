@@ -12,7 +12,9 @@ struct Configuration {
     std::string defaultServer;    // TAMSOR_DEFAULT_SERVER
     std::string caFile;           // TAMSOR_CA_FILE: an extra CA for HTTPS, empty for none
     std::string dialer;           // TAMSOR_DIALER: "networkmanager" (default) or "simulated"
-    std::string adapters;         // TAMSOR_ADAPTERS: "kernel" (default) or "simulated"
+    std::string adapters;         // TAMSOR_ADAPTERS: "networkmanager", "kernel" or
+                                  // "simulated"; empty (default): NetworkManager when
+                                  // it runs, else the kernel
     std::string messageBoxes;     // TAMSOR_MESSAGE_BOXES: "window" (default) or "stderr"
     std::string instanceScope;    // TAMSOR_INSTANCE_SCOPE: empty (default), or a scope of its
                                   // own for the single-instance guard (test runs)

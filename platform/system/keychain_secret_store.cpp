@@ -2,59 +2,51 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include "platform/toolkit/text.h"
 
 namespace tamsor::platform {
 
 namespace {
 
-constexpr int kAnswerBoundMs = 5000;
 const QString kService = QStringLiteral("Tamsor");
 
-// Runs a job to its end, waiting at most kAnswerBoundMs for the store to answer;
-// the window events keep flowing meanwhile. False on any error or no answer.
-bool Run(QKeychain::Job& job) {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(kAnswerBoundMs, &loop, &QEventLoop::quit);
-    job.start();
-    if (!finished) {
-        loop.exec();
+QKeychain::Job* MakeJob(const QueuedSecretStore::Request& request) {
+    QKeychain::Job* job = nullptr;
+    switch (request.kind) {
+        case QueuedSecretStore::Kind::Store: {
+            auto* write = new QKeychain::WritePasswordJob(kService);
+            write->setTextData(toolkit::ToQt(request.secret));
+            job = write;
+            break;
+        }
+        case QueuedSecretStore::Kind::Load:
+            job = new QKeychain::ReadPasswordJob(kService);
+            break;
+        case QueuedSecretStore::Kind::Remove:
+            job = new QKeychain::DeletePasswordJob(kService);
+            break;
     }
-    return finished && job.error() == QKeychain::NoError;
+    job->setKey(toolkit::ToQt(request.key));
+    job->setInsecureFallback(false);
+    // No parent and deleted only by itself, after its answer.
+    job->setAutoDelete(true);
+    return job;
 }
 
 }  // namespace
 
-bool KeychainSecretStore::Store(const std::string& key, const std::string& secret) {
-    QKeychain::WritePasswordJob job(kService);
-    job.setKey(toolkit::ToQt(key));
-    job.setTextData(toolkit::ToQt(secret));
-    return Run(job);
-}
-
-std::optional<std::string> KeychainSecretStore::Load(const std::string& key) {
-    QKeychain::ReadPasswordJob job(kService);
-    job.setKey(toolkit::ToQt(key));
-    if (!Run(job)) {
-        return std::nullopt;
-    }
-    return toolkit::FromQt(job.textData());
-}
-
-bool KeychainSecretStore::Remove(const std::string& key) {
-    QKeychain::DeletePasswordJob job(kService);
-    job.setKey(toolkit::ToQt(key));
-    return Run(job);
+void KeychainSecretStore::Start(const Request& request) {
+    QKeychain::Job* job = MakeJob(request);
+    const bool load = request.kind == Kind::Load;
+    QObject::connect(job, &QKeychain::Job::finished, Context(), [this, load](QKeychain::Job* done) {
+        const bool ok = done->error() == QKeychain::NoError;
+        std::optional<std::string> secret;
+        if (ok && load) {
+            secret = toolkit::FromQt(static_cast<QKeychain::ReadPasswordJob*>(done)->textData());
+        }
+        Finish(ok, std::move(secret));
+    });
+    job->start();
 }
 
 }  // namespace tamsor::platform

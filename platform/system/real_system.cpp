@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <cstdio>
 
 #include "platform/system/executable_path.h"
+#include "platform/toolkit/pictures.h"
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/window_thread.h"
 
@@ -22,7 +24,10 @@ void QtMessageBoxes::Show(const std::string& title, const std::string& text, Mes
         QMessageBox box(icon == MessageIcon::Error     ? QMessageBox::Critical
                         : icon == MessageIcon::Warning ? QMessageBox::Warning
                                                        : QMessageBox::Information,
-                        toolkit::ToQt(title), toolkit::ToQt(text), QMessageBox::Ok);
+                        toolkit::ToQt(title), toolkit::ToQt(text), QMessageBox::Ok,
+                        // Centred over the window the user is looking at, if any.
+                        QApplication::activeWindow());
+        box.setWindowIcon(toolkit::LoadIcon());
         box.exec();
     });
 }

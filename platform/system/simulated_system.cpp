@@ -51,34 +51,6 @@ void SimulatedKeyStates::Release(int key) {
     down_[static_cast<size_t>(key & 0xFF)] = false;
 }
 
-bool SimulatedSecretStore::Store(const std::string& key, const std::string& secret) {
-    std::lock_guard lock(mutex_);
-    if (!available_) {
-        return false;
-    }
-    secrets_[key] = secret;
-    return true;
-}
-
-std::optional<std::string> SimulatedSecretStore::Load(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    const auto found = secrets_.find(key);
-    if (!available_ || found == secrets_.end()) {
-        return std::nullopt;
-    }
-    return found->second;
-}
-
-bool SimulatedSecretStore::Remove(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    return available_ && secrets_.erase(key) > 0;
-}
-
-void SimulatedSecretStore::SetAvailable(bool available) {
-    std::lock_guard lock(mutex_);
-    available_ = available;
-}
-
 void SimulatedMessageBoxes::Show(const std::string& title, const std::string& text,
                                  MessageIcon icon) {
     std::lock_guard lock(mutex_);

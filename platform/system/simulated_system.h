@@ -64,20 +64,6 @@ private:
     OsVersionInfo info_;
 };
 
-class SimulatedSecretStore : public SecretStore {
-public:
-    bool Store(const std::string& key, const std::string& secret) override;
-    std::optional<std::string> Load(const std::string& key) override;
-    bool Remove(const std::string& key) override;
-    // A store that does not answer, like a session without a keyring.
-    void SetAvailable(bool available);
-
-private:
-    std::mutex mutex_;
-    bool available_ = true;
-    std::map<std::string, std::string> secrets_;
-};
-
 class SimulatedMessageBoxes : public MessageBoxes {
 public:
     struct Shown {

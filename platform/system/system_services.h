@@ -1,6 +1,7 @@
 #pragma once
 // The small operating-system services the program leans on, one interface each.
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -60,13 +61,22 @@ public:
     virtual OsVersionInfo Query() = 0;
 };
 
+// The desktop's secret store. It may have to ask the user first (a locked or new
+// keyring), so every request returns at once and is answered later, on the
+// calling thread's event loop and never inside the call; a request the store
+// never answers is never answered. Requests run one at a time in the order made.
+// The store keeps no pointer to a caller: a caller that may die before the answer
+// guards its own callback.
 class SecretStore {
 public:
+    using Answer = std::function<void(bool ok)>;
+    // The secret, or nothing when there is none or the store refused.
+    using LoadAnswer = std::function<void(std::optional<std::string> secret)>;
+
     virtual ~SecretStore() = default;
-    virtual bool Store(const std::string& key, const std::string& secret) = 0;
-    // Empty when there is none or the store does not answer.
-    virtual std::optional<std::string> Load(const std::string& key) = 0;
-    virtual bool Remove(const std::string& key) = 0;
+    virtual void Store(const std::string& key, const std::string& secret, Answer answer) = 0;
+    virtual void Load(const std::string& key, LoadAnswer answer) = 0;
+    virtual void Remove(const std::string& key, Answer answer) = 0;
 };
 
 enum class MessageIcon { Information, Warning, Error };

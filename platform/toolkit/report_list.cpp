@@ -90,6 +90,10 @@ ReportList::ReportList(QWidget* parent, const std::string& name, QRect geometry)
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     setEditTriggers(NoEditTriggers);
+    // Tab leaves the list as it leaves any other control. With item navigation on,
+    // hiding the focused list (a drop-down closing on its pick) would send it a
+    // Tab that moves the current row on and reports a second, unwanted pick.
+    setTabKeyNavigation(false);
     setShowGrid(false);
     setWordWrap(false);
     verticalHeader()->hide();

@@ -1,7 +1,11 @@
 #include "platform/toolkit/window.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <algorithm>
 
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/window_thread.h"
@@ -18,24 +22,67 @@ void Window::Load() {
         if (!loaded_) {
             loaded_ = true;
             OnCreate();
-            show();
+        }
+        ShowNormalRaised();
+    });
+}
+
+void Window::SetOwner(QWidget* owner) {
+    owner_ = owner;
+}
+
+void Window::Place() {
+    // An owned window opens over its owner each time, wherever the owner went;
+    // another window opens once in the middle of the screen the user is looking
+    // at (the pointer's), and later stays where the user left it.
+    QRect area;
+    if (owner_ != nullptr && owner_->isVisible()) {
+        area = owner_->frameGeometry();
+    } else if (!placed_) {
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (screen == nullptr) {
+            screen = QGuiApplication::primaryScreen();
+        }
+        if (screen == nullptr) {
             return;
         }
-        if (isMinimized()) {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-        } else {
-            raise();
-            activateWindow();
-        }
-    });
+        area = screen->availableGeometry();
+    } else {
+        return;
+    }
+    placed_ = true;
+    QRect frame(QPoint(), frameGeometry().size());
+    frame.moveCenter(area.center());
+    // Never past the edges of the screen it lands on (a panel, a small screen).
+    if (QScreen* target = QGuiApplication::screenAt(area.center())) {
+        const QRect bounds = target->availableGeometry();
+        frame.moveLeft(
+            std::max(bounds.left(), std::min(frame.left(), bounds.right() - frame.width() + 1)));
+        frame.moveTop(
+            std::max(bounds.top(), std::min(frame.top(), bounds.bottom() - frame.height() + 1)));
+    }
+    move(frame.topLeft());
+}
+
+void Window::ShowNormalRaised() {
+    // A window that the window manager restored (from the taskbar) keeps the
+    // minimised mark in Qt's state, and a window mapped with it comes back
+    // iconic: the user would see nothing. Shown, a window is always normal.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible()) {
+        Place();
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 void Window::SetVisible(bool visible) {
     ApplyWrite(this, [this, visible] {
-        setVisible(visible);
         if (visible) {
-            raise();
-            activateWindow();
+            ShowNormalRaised();
+        } else {
+            hide();
         }
     });
 }

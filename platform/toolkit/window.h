@@ -10,8 +10,8 @@ namespace tamsor::toolkit {
 // be dragged by any place of it that is not a control.
 //
 // Load() creates the window once: the first call runs the creation handler
-// (OnCreate) and shows the window; every later call only restores a minimised
-// window or activates a visible one, and never runs the handler again.
+// (OnCreate) and shows the window; every later call only shows it again, normal
+// (never minimised) and raised, and never runs the handler again.
 // Visibility, caption and the minimised state may be set from any thread.
 class Window : public QWidget {
     Q_OBJECT
@@ -20,6 +20,9 @@ public:
 
     void Load();
     bool IsLoaded() const { return loaded_; }
+    // The window this one belongs to: shown, it opens centred over its owner.
+    // Without one it opens centred on the screen where the pointer is.
+    void SetOwner(QWidget* owner);
 
     void SetVisible(bool visible);
     bool IsVisible() const;
@@ -39,8 +42,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void ShowNormalRaised();
+    void Place();
+
     QPixmap background_;
     bool loaded_ = false;
+    QWidget* owner_ = nullptr;
+    bool placed_ = false;
     bool dragging_ = false;
     QPoint dragOffset_;
 };

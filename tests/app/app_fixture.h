@@ -13,6 +13,7 @@
 #include "platform/remote_access/simulated_remote_access.h"
 #include "platform/system/ini_profile_file.h"
 #include "platform/system/manual_clock.h"
+#include "platform/system/simulated_secret_store.h"
 #include "platform/system/simulated_system.h"
 #include "service/settings.h"
 #include "tests/support/wait.h"

@@ -49,8 +49,8 @@ private:
 class SettingsNoticeTest : public AppFixture {};
 
 TEST_F(SettingsNoticeTest, SettingsLogIsOffByDefault) {
-    EXPECT_FALSE(settingsLog().isWarningEnabled());
-    EXPECT_FALSE(settingsLog().isInfoEnabled());
+    EXPECT_FALSE(platform::lcSettings().isWarningEnabled());
+    EXPECT_FALSE(platform::lcSettings().isInfoEnabled());
 }
 
 TEST_F(SettingsNoticeTest, UnsavableFileIsToldOnceAndEveryFailureLogged) {

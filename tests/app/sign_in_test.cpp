@@ -38,6 +38,10 @@ protected:
         windows = std::make_unique<Windows>(*process);
         windows->Start();
     }
+    // The store answers from the event loop: wait until it holds `expected`.
+    bool StoreHolds(const std::optional<std::string>& expected) {
+        return WaitUntil([&] { return secrets().Peek(kPasswordSecretKey) == expected; });
+    }
 };
 
 struct StatusCase {
@@ -169,18 +173,18 @@ TEST_F(SignInTest, PasswordNeverReachesTheSettingsFile) {
     windows->login.编辑框_帐号->SetText("test");
     windows->login.编辑框_密码->SetText("secret-one");
     EXPECT_EQ(FileBytes().find("secret-one"), std::string::npos);
-    EXPECT_FALSE(secrets().Load(kPasswordSecretKey).has_value());
+    EXPECT_FALSE(secrets().Peek(kPasswordSecretKey).has_value());
     windows->login.rememberBox.label->pressed();
-    EXPECT_EQ(secrets().Load(kPasswordSecretKey), "secret-one");
+    EXPECT_TRUE(StoreHolds("secret-one"));
     windows->login.编辑框_密码->SetText("secret-two");
-    EXPECT_EQ(secrets().Load(kPasswordSecretKey), "secret-two");
+    EXPECT_TRUE(StoreHolds("secret-two"));
     EXPECT_EQ(FileBytes().find("secret"), std::string::npos);
     EXPECT_EQ(ReadSetting(service::kAccount), "test");
     EXPECT_EQ(ReadSetting(service::kRememberPassword), "yes");
     EXPECT_EQ(ReadSetting(service::kAutoSignIn), "no");
     // Unticking forgets the password but keeps the account.
     windows->login.rememberBox.label->pressed();
-    EXPECT_FALSE(secrets().Load(kPasswordSecretKey).has_value());
+    EXPECT_TRUE(StoreHolds(std::nullopt));
     EXPECT_EQ(ReadSetting(service::kAccount), "test");
 }
 
@@ -192,7 +196,7 @@ TEST_F(SignInTest, RememberAndAutomaticSignInWorkAcrossARestart) {
     windows->login.autoLoginBox.label->pressed();
     Restart();
     EXPECT_EQ(windows->login.编辑框_帐号->Text(), "test");
-    EXPECT_EQ(windows->login.编辑框_密码->Text(), "test123");
+    EXPECT_TRUE(WaitUntil([&] { return windows->login.编辑框_密码->Text() == "test123"; }));
     EXPECT_EQ(windows->login.rememberBox.Tag(), "yes");
     EXPECT_EQ(windows->login.autoLoginBox.Tag(), "yes");
     EXPECT_TRUE(WaitUntil([&] { return windows->main.IsLoaded(); }));
@@ -215,7 +219,7 @@ TEST_F(SignInTest, PlainPasswordInTheFileMovesToTheSecretStore) {
     WriteSetting(service::kAccount, "test");
     StartAndSettle();
     EXPECT_EQ(windows->login.编辑框_密码->Text(), "old-plain");
-    EXPECT_EQ(secrets().Load(kPasswordSecretKey), "old-plain");
+    EXPECT_TRUE(StoreHolds("old-plain"));
     EXPECT_EQ(ReadSetting(service::kPassword), "");
     EXPECT_EQ(FileBytes().find("old-plain"), std::string::npos);
 }

@@ -227,6 +227,30 @@ TEST_F(LineViewTest, APickListsTheProvinceAndCitiesNamingIt) {
     EXPECT_TRUE(ListedCities().empty());
 }
 
+// In the active window the clicked drop-down holds the keyboard focus, and
+// hiding it must not move its current row on (which would pick a second province).
+TEST_F(LineViewTest, AMouseClickInTheActiveWindowShowsTheClickedProvinceEverywhere) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->SwitchLineMode(kDynamicMode);
+    struct Pick {
+        int row;
+        std::string province;
+        std::vector<std::string> cities;
+    };
+    for (const Pick& pick :
+         {Pick{1, "北京", {"北京市", "朝阳", "北京周边"}},
+          Pick{3, "广东", {"Guangzhou", "SHENZHEN"}}, Pick{2, "河北", {"北京周边", "石家庄"}}}) {
+        Press(透明标签_省份下拉按钮);
+        ClickRow(超级列表框_省份, pick.row);
+        EXPECT_EQ(透明标签_省份已选->Text(), pick.province);
+        EXPECT_EQ(values.lineFilter, pick.province);
+        EXPECT_EQ(ListedCities(), pick.cities);
+        EXPECT_FALSE(超级列表框_省份->IsVisible());
+        EXPECT_EQ(超级列表框_省份->CurrentRow(), pick.row);
+    }
+}
+
 TEST_F(LineViewTest, PickingTheCurrentProvinceAgainChangesNothing) {
     view->SwitchLineMode(kDynamicMode);
     Press(透明标签_省份下拉按钮);

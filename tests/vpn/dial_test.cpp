@@ -176,23 +176,23 @@ TEST_F(DialTest, ErrorNotificationsEndTheWaitAsFailedAndOnlyANotTextHangsUp) {
     }
 }
 
-TEST_F(DialTest, EntryNotWrittenDialsNothing) {
-    remote().SetWriteResult(621);
+TEST_F(DialTest, EntryNotWrittenDialsNothingAndSaysWhy) {
+    remote().SetWriteResult(SimulatedRemoteAccess::kErrorNoVpn);
     ClickConnect();
     EXPECT_EQ(harness->panel->LastDialResult(), DialResult::EntryNotWritten);
     EXPECT_TRUE(remote().Dials().empty());
     EXPECT_EQ(harness->currentIp->Text(), "连接中...");
     EXPECT_EQ(harness->location->Text(), "连接中...");
-    EXPECT_EQ(Status(), "未连接");
+    EXPECT_EQ(Status(), "无法建立 VPN 连接。");
     EXPECT_EQ(Tag(), "连接");
 }
 
-TEST_F(DialTest, RefusedStartHangsUpTheAttemptAndKeepsTheLabels) {
+TEST_F(DialTest, RefusedStartHangsUpTheAttemptAndSaysWhy) {
     remote().SetDialResult(SimulatedRemoteAccess::kErrorNoVpn);
     ClickConnect();
     EXPECT_EQ(harness->panel->LastDialResult(), DialResult::StartRefused);
     EXPECT_EQ(harness->state.DialStatus(), "无法建立 VPN 连接。");
-    EXPECT_EQ(Status(), "未连接");
+    EXPECT_EQ(Status(), "无法建立 VPN 连接。");
     EXPECT_EQ(harness->currentIp->Text(), "连接中...");
     EXPECT_EQ(Tag(), "连接");
     EXPECT_EQ(harness->WindowPollPauses(), 0);

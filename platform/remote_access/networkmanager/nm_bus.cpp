@@ -20,6 +20,25 @@ NmStringMap ToStringMap(const std::map<std::string, std::string>& values) {
 
 }  // namespace
 
+QDBusConnection ConnectBus(const std::string& address, const QString& name) {
+    if (address.empty()) {
+        return QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
+    }
+    return QDBusConnection::connectToBus(QString::fromStdString(address), name);
+}
+
+bool ServiceRunning(const QDBusConnection& bus) {
+    if (!bus.isConnected()) {
+        return false;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    call << kService;
+    const QDBusReply<bool> reply = bus.call(call, QDBus::Block, kReadTimeoutMs);
+    return reply.isValid() && reply.value();
+}
+
 uint32_t CodeForError(const QDBusError& error, const std::string& serviceType) {
     return CodeForDbusError(error.name().toStdString(), serviceType);
 }

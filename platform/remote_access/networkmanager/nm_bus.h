@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/remote_access/networkmanager/nm_dbus_types.h"
 #include "platform/remote_access/networkmanager/nm_profile.h"
@@ -24,6 +25,14 @@ inline constexpr int kWriteTimeoutMs = 15000;
 // Settings.AddConnection2 / Connection.Update2 flag: keep the profile in memory only.
 inline constexpr uint kInMemory = 0x2;
 inline constexpr uint kBlockAutoconnect = 0x20;
+
+// A connection of its own to the system bus (empty `address`) or to the bus at
+// `address` (a test's), under `name`; the caller disconnects it by that name.
+QDBusConnection ConnectBus(const std::string& address, const QString& name);
+
+// Whether NetworkManager owns its name on `bus`; false also when the bus does
+// not answer within the read bound.
+bool ServiceRunning(const QDBusConnection& bus);
 
 // The error code of a failed call (`serviceType`: the VPN the call was about).
 uint32_t CodeForError(const QDBusError& error, const std::string& serviceType = {});

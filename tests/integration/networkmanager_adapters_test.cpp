@@ -1,0 +1,166 @@
+// The NetworkManager adapter back end against the real daemon in its sandbox:
+// veth0 is the one managed device, with the autoconnecting profile "base".
+#include <QDBusMessage>
+
+#include "platform/adapters/networkmanager_adapters.h"
+#include "platform/remote_access/networkmanager/nm_bus.h"
+#include "tests/integration/networkmanager_fixture.h"
+
+namespace tamsor::nmtest {
+namespace {
+
+using platform::AdapterInfo;
+using platform::NetworkManagerAdapters;
+
+// NMDeviceState values.
+constexpr uint kDisconnected = 30;
+constexpr uint kActivated = 100;
+
+const QString kManager = QStringLiteral("/org/freedesktop/NetworkManager");
+const QString kManagerInterface = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kDeviceInterface = QStringLiteral("org.freedesktop.NetworkManager.Device");
+
+class NetworkManagerAdaptersTest : public NetworkManagerDialerTest {
+protected:
+    void SetUp() override {
+        NetworkManagerDialerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        adapters_ = std::make_unique<NetworkManagerAdapters>(sandbox_->BusAddress());
+        ASSERT_TRUE(WaitUntil([&] { return DeviceState("veth0") == kActivated; }));
+    }
+    void TearDown() override {
+        adapters_.reset();
+        NetworkManagerDialerTest::TearDown();
+    }
+
+    QString DevicePath(const QString& name) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kManagerInterface, kManager, kManagerInterface, QStringLiteral("GetDeviceByIpIface"));
+        call << name;
+        const QDBusReply<QDBusObjectPath> reply = sandbox_->Bus().call(call);
+        return reply.isValid() ? reply.value().path() : QString();
+    }
+    uint DeviceState(const QString& name) {
+        return ManagerProperty(DevicePath(name), kDeviceInterface, QStringLiteral("State"))
+            .toUInt();
+    }
+    // The path of the device's active connection, "/" when it has none.
+    QString DeviceActiveConnection(const QString& name) {
+        return qdbus_cast<QDBusObjectPath>(ManagerProperty(DevicePath(name), kDeviceInterface,
+                                                           QStringLiteral("ActiveConnection")))
+            .path();
+    }
+    // The interface names of NetworkManager's devices, in its order.
+    std::vector<std::string> DaemonDeviceNames() {
+        std::vector<std::string> names;
+        const QDBusMessage call = QDBusMessage::createMethodCall(
+            kManagerInterface, kManager, kManagerInterface, QStringLiteral("GetDevices"));
+        const QDBusReply<QList<QDBusObjectPath>> reply = sandbox_->Bus().call(call);
+        for (const QDBusObjectPath& path : reply.value()) {
+            names.push_back(
+                ManagerProperty(path.path(), kDeviceInterface, QStringLiteral("Interface"))
+                    .toString()
+                    .toStdString());
+        }
+        return names;
+    }
+    std::vector<std::string> ListedNames() {
+        std::vector<std::string> names;
+        for (const AdapterInfo& adapter : adapters_->List()) {
+            EXPECT_EQ(adapter.name, adapter.friendlyName);
+            names.push_back(adapter.name);
+        }
+        return names;
+    }
+
+    std::unique_ptr<NetworkManagerAdapters> adapters_;
+};
+
+TEST_F(NetworkManagerAdaptersTest, ListsTheDaemonsDevicesInItsOrderWithoutTheLoopback) {
+    std::vector<std::string> expected = DaemonDeviceNames();
+    ASSERT_NE(std::find(expected.begin(), expected.end(), "lo"), expected.end())
+        << "the daemon no longer reports the loopback: the case shows nothing";
+    expected.erase(std::find(expected.begin(), expected.end(), "lo"));
+    const std::vector<std::string> listed = ListedNames();
+    EXPECT_EQ(listed, expected);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "veth0"), listed.end());
+}
+
+// The VPN's link is a device of the daemon too, but never an adapter to cut off.
+TEST_F(NetworkManagerAdaptersTest, LeavesOutTheTunnelOfAnActiveVpn) {
+    Progress progress;
+    const ConnectionHandle handle = DialToEnd(EntryFor(1, "vpn1.example"), "secret", progress);
+    ASSERT_NE(handle, 0u);
+    ASSERT_TRUE(WaitUntil([&] { return DaemonDeviceNames().size() > 3; }))
+        << "the tunnel never became a device";
+    const std::vector<std::string> listed = ListedNames();
+    for (const std::string& name : DaemonDeviceNames()) {
+        if (name != "lo" && name != "veth0" && name != "veth1") {
+            EXPECT_EQ(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+            EXPECT_FALSE(adapters_->SetEnabled(name, false)) << name;
+        }
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"veth0", "veth1"}));
+    dialer_->HangUp(handle);
+}
+
+// Disabling is NetworkManager's own disconnect, which the daemon respects: the
+// base profile autoconnects, yet the device stays down, also across a carrier
+// change that makes the daemon reconsider its devices; enabling brings it back.
+TEST_F(NetworkManagerAdaptersTest, DisableDisconnectsForGoodAndEnableActivatesAgain) {
+    ASSERT_TRUE(adapters_->SetEnabled("veth0", false));
+    ASSERT_TRUE(WaitUntil([&] { return DeviceState("veth0") == kDisconnected; }));
+    EXPECT_EQ(DeviceActiveConnection("veth0"), QStringLiteral("/"));
+
+    ASSERT_EQ(sandbox_->RunInside("ip link set veth1 down && ip link set veth1 up"), 0);
+    // A re-activation that must not happen: a bounded wait that is expected to
+    // run out, long enough for the daemon's carrier and autoconnect handling.
+    EXPECT_FALSE(
+        WaitUntil([&] { return DeviceState("veth0") != kDisconnected; }, std::chrono::seconds(5)))
+        << "the device went to state " << DeviceState("veth0");
+
+    ASSERT_TRUE(adapters_->SetEnabled("veth0", true));
+    EXPECT_TRUE(WaitUntil([&] { return DeviceState("veth0") == kActivated; }));
+    EXPECT_EQ(ManagerProperty(DeviceActiveConnection("veth0"),
+                              QStringLiteral("org.freedesktop.NetworkManager.Connection.Active"),
+                              QStringLiteral("Id"))
+                  .toString(),
+              QStringLiteral("base"));
+}
+
+// Whatever cannot be switched fails quietly, and leaves the managed device alone.
+TEST_F(NetworkManagerAdaptersTest, RefusesWhatItCannotSwitch) {
+    struct Case {
+        const char* name;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"", false},     {"nosuch0", false}, {"nosuch0", true},
+        {"lo", false},   {"veth1", false},  // not managed by the daemon
+        {"veth1", true}, {"veth0 ", false},  {"VETH0", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(adapters_->SetEnabled(c.name, c.enabled)) << '"' << c.name << '"';
+    }
+    EXPECT_EQ(DeviceState("veth0"), kActivated);
+
+    // Disconnecting twice: the second finds nothing to disconnect.
+    ASSERT_TRUE(adapters_->SetEnabled("veth0", false));
+    ASSERT_TRUE(WaitUntil([&] { return DeviceState("veth0") == kDisconnected; }));
+    EXPECT_FALSE(adapters_->SetEnabled("veth0", false));
+}
+
+// The choice of the back end at start asks whether the daemon owns its bus name.
+TEST_F(NetworkManagerAdaptersTest, ADaemonThatIsGoneGivesNothingAndFalse) {
+    EXPECT_TRUE(platform::nm::ServiceRunning(sandbox_->Bus()));
+    ASSERT_TRUE(sandbox_->StopNetworkManager());
+    EXPECT_FALSE(platform::nm::ServiceRunning(sandbox_->Bus()));
+    EXPECT_TRUE(adapters_->List().empty());
+    EXPECT_FALSE(adapters_->SetEnabled("veth0", false));
+    EXPECT_FALSE(adapters_->SetEnabled("veth0", true));
+}
+
+}  // namespace
+}  // namespace tamsor::nmtest

@@ -1,0 +1,89 @@
+// A window shown again after the user minimised it and restored it through the
+// window manager comes back normal and raised, never iconic.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QTest>
+
+#include "platform/toolkit/window.h"
+#include "tests/support/wait.h"
+#include "tests/window_manager/window_manager_session.h"
+
+namespace tamsor::toolkit {
+namespace {
+
+using tamsor::testing::WaitUntil;
+using tamsor::testing::WindowManagerSession;
+
+class WindowStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+            GTEST_SKIP() << "no X display with a window manager";
+        }
+        window.Load();
+        ASSERT_TRUE(WaitUntil([&] { return WmState() == QStringLiteral("Normal"); }))
+            << WindowManagerSession::Output("xprop", {QStringLiteral("-id"), Id()}).toStdString();
+    }
+
+    QString Id() const { return QString::number(window.winId()); }
+    // The ICCCM state the window manager keeps: Normal, Iconic, or none when unmapped.
+    QString WmState() const {
+        const QString out = WindowManagerSession::Output(
+            "xprop", {QStringLiteral("-id"), Id(), QStringLiteral("WM_STATE")});
+        const int at = out.indexOf(QStringLiteral("window state: "));
+        return at < 0 ? QString() : out.mid(at + 14).section(QLatin1Char('\n'), 0, 0).trimmed();
+    }
+    QString ActiveWindow() const {
+        return WindowManagerSession::Output("xdotool", {QStringLiteral("getactivewindow")})
+            .trimmed();
+    }
+
+    // The user's minimise mark, then a restore from the taskbar (the window
+    // manager maps it again on its own).
+    void MinimiseAndRestoreThroughTheWindowManager() {
+        window.SetMinimised(true);
+        ASSERT_TRUE(WaitUntil([&] { return WmState() == QStringLiteral("Iconic"); }));
+        // The window manager may drop an activation that comes while it is still
+        // iconifying: ask again now and then, as a user clicks the taskbar again.
+        int polls = 0;
+        ASSERT_TRUE(WaitUntil([&] {
+            if (polls++ % 30 == 0) {
+                WindowManagerSession::Run("xdotool", {QStringLiteral("windowactivate"), Id()});
+            }
+            return WmState() == QStringLiteral("Normal");
+        }));
+    }
+
+    Window window{"TestWindow", QSize(300, 200)};
+};
+
+TEST_F(WindowStateTest, HiddenAndShownAfterARestoreComesBackNormalAndActive) {
+    MinimiseAndRestoreThroughTheWindowManager();
+    for (int round = 0; round < 2; ++round) {
+        window.SetVisible(false);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return WmState().isEmpty() || WmState() == QStringLiteral("Withdrawn"); }));
+        window.SetVisible(true);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return !WmState().isEmpty() && WmState() != QStringLiteral("Withdrawn"); }));
+        EXPECT_EQ(WmState(), QStringLiteral("Normal")) << "round " << round;
+        EXPECT_FALSE(window.IsMinimised());
+        EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == Id(); })) << "round " << round;
+    }
+}
+
+TEST_F(WindowStateTest, LoadingAHiddenWindowAgainShowsItNormal) {
+    MinimiseAndRestoreThroughTheWindowManager();
+    window.SetVisible(false);
+    ASSERT_TRUE(
+        WaitUntil([&] { return WmState().isEmpty() || WmState() == QStringLiteral("Withdrawn"); }));
+    window.Load();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !WmState().isEmpty() && WmState() != QStringLiteral("Withdrawn"); }));
+    EXPECT_EQ(WmState(), QStringLiteral("Normal"));
+    EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == Id(); }));
+}
+
+}  // namespace
+}  // namespace tamsor::toolkit
