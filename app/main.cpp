@@ -7,6 +7,7 @@
 
 #include "app/crash_handler.h"
 #include "app/windows.h"
+#include "platform/remote_access/simulated_remote_access.h"
 #include "platform/system/real_system.h"
 #include "platform/toolkit/pictures.h"
 #include "platform/toolkit/translations.h"
@@ -30,6 +31,12 @@ int main(int argc, char** argv) {
     }
     tamsor::app::Process process(
         tamsor::platform::MakePlatform(tamsor::platform::Configuration::FromEnvironment()));
+    // On the simulated dialer, `kill -USR1` drops the tunnel, to watch the
+    // automatic reconnect without a real line.
+    if (auto* simulated = dynamic_cast<tamsor::platform::SimulatedRemoteAccess*>(
+            process.platform.remoteAccess.get())) {
+        simulated->DropOnSignal();
+    }
     tamsor::app::InstallCrashHandler(process.platform.processControl->ExecutablePath(),
                                      process.platform.tempDirectory->Path());
     tamsor::app::Windows windows(process);

@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "app/main_window_parts.h"
 #include "app/main_window_texts.h"
-#include "service/whole_number.h"
+#include "supervision/reconnect_rules.h"
 
 namespace tamsor::app {
 
@@ -46,14 +46,14 @@ void MainWindow::OnCreate() {
         process_.reconnectSeconds = seconds;
         编辑框_定时重连秒数->SetText(seconds);
         scheduledReconnectBox.Set(true);
-        时钟_定时重连->SetPeriod(service::LeadingWholeNumber(seconds) * 1000);
+        时钟_定时重连->SetPeriod(supervision::IntervalPeriodMs(seconds));
     }
     if (minimiseAfterConnect) {
         minimiseAfterConnectBox.Set(true);
     }
     if (autoReconnect) {
         autoReconnectBox.Set(true);
-        时钟_掉线自动重连->SetPeriod(5000);
+        时钟_掉线自动重连->SetPeriod(supervision::kAutoReconnectPeriodMs);
     }
     if (values.protocol.empty()) {
         values.protocol = "PPTP";

@@ -59,7 +59,8 @@ MainWindow::Parts::Parts(MainWindow& window, Process& process)
                 [this](const std::string& text) { protocol.SetProtocol(text); },
                 toolkit::LoadPicture("radio_selected", {15, 15}),
                 toolkit::LoadPicture("radio_unselected", {15, 15}), &process.clock}),
-      killSwitch(KillSwitchControls(window), KillSwitchServices(window, process, connectFaces)) {
+      killSwitch(KillSwitchControls(window), KillSwitchServices(window, process, connection)),
+      reconnect(ReconnectControls(window), ReconnectServices(process, connection)) {
     for (auto [mark, label, text] :
          {std::tuple{window.图片框_PPTP, window.透明标签_PPTP, "PPTP"},
           std::tuple{window.图片框_L2TP, window.透明标签_L2TP, "L2TP"},

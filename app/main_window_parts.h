@@ -5,6 +5,7 @@
 #include "lines/line_list_view.h"
 #include "platform/toolkit/pictures.h"
 #include "supervision/kill_switch.h"
+#include "supervision/reconnect_policies.h"
 #include "vpn/connect_button.h"
 #include "vpn/connection_panel.h"
 #include "vpn/protocol_choice.h"
@@ -15,14 +16,19 @@ struct MainWindow::Parts {
     Parts(MainWindow& window, Process& process);
 
     static supervision::KillSwitch::Controls KillSwitchControls(MainWindow& window);
-    static supervision::KillSwitch::Services KillSwitchServices(
-        MainWindow& window, Process& process, const vpn::ConnectButtonFaces& faces);
+    static supervision::KillSwitch::Services KillSwitchServices(MainWindow& window,
+                                                                Process& process,
+                                                                vpn::ConnectionPanel& connection);
+    static supervision::ReconnectPolicies::Controls ReconnectControls(MainWindow& window);
+    static supervision::ReconnectPolicies::Services ReconnectServices(
+        Process& process, vpn::ConnectionPanel& connection);
 
     vpn::ProtocolChoice protocol;
     vpn::ConnectButtonFaces connectFaces;
     vpn::ConnectionPanel connection;
     lines::LineListView lineView;
     supervision::KillSwitch killSwitch;
+    supervision::ReconnectPolicies reconnect;
 };
 
 }  // namespace tamsor::app

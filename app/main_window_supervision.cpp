@@ -1,5 +1,6 @@
 // The supervision options wired to the main window: the kill-switch with its
-// adapter picker, and taking the window off the screen after a connect.
+// adapter picker, the reconnect policies, and taking the window off the screen
+// after a connect.
 #include "app/main_window_parts.h"
 
 namespace tamsor::app {
@@ -7,16 +8,16 @@ namespace tamsor::app {
 supervision::KillSwitch::Controls MainWindow::Parts::KillSwitchControls(MainWindow& window) {
     return {window.killSwitchBox.box,     window.killSwitchBox.label, window.透明标签_恢复网卡,
             window.时钟_异常掉线禁用网卡, window.透明标签_连接状态,   window.透明标签_当前IP,
-            window.透明标签_归属地,       window.超级按钮_连接};
+            window.透明标签_归属地};
 }
 
 supervision::KillSwitch::Services MainWindow::Parts::KillSwitchServices(
-    MainWindow& window, Process& process, const vpn::ConnectButtonFaces& faces) {
+    MainWindow& window, Process& process, vpn::ConnectionPanel& connection) {
     return {process.killSwitch,
             *process.platform.remoteAccess,
             *process.platform.adapters,
             process.dialer,
-            faces,
+            connection,
             [&process] { return SettingsOf(process); },
             [&window](bool ticked) { window.killSwitchBox.Set(ticked); },
             [&window] {
@@ -24,6 +25,30 @@ supervision::KillSwitch::Services MainWindow::Parts::KillSwitchServices(
                     window.hooks_.openAdapterWindow();
                 }
             }};
+}
+
+supervision::ReconnectPolicies::Controls MainWindow::Parts::ReconnectControls(MainWindow& window) {
+    const auto option = [](OptionBox& option) {
+        return supervision::ReconnectPolicies::Option{
+            option.box, option.label, [&option](bool ticked) { option.Set(ticked); }};
+    };
+    return {option(window.autoReconnectBox),
+            option(window.scheduledReconnectBox),
+            option(window.minimiseAfterConnectBox),
+            window.编辑框_定时重连秒数,
+            window.透明标签_定时重连错误提示,
+            window.时钟_掉线自动重连,
+            window.时钟_定时重连,
+            window.透明标签_连接状态,
+            window.透明标签_当前IP,
+            window.透明标签_归属地};
+}
+
+supervision::ReconnectPolicies::Services MainWindow::Parts::ReconnectServices(
+    Process& process, vpn::ConnectionPanel& connection) {
+    return {connection,         *process.platform.remoteAccess,
+            process.killSwitch, process.reconnectSeconds,
+            process.clock,      [&process] { return SettingsOf(process); }};
 }
 
 void MainWindow::ArmKillSwitch() {

@@ -1,7 +1,6 @@
 #include "supervision/kill_switch.h"
 
 #include "platform/toolkit/pumping_wait.h"
-#include "supervision/abnormal_drop.h"
 #include "vpn/connections.h"
 
 namespace tamsor::supervision {
@@ -32,8 +31,7 @@ void KillSwitch::Toggled() {
 
 void KillSwitch::Tick() {
     KillSwitchValues& values = services_.values;
-    if (ticking_ || !ShouldWatch(values) ||
-        !IsAbnormalDrop(services_.remoteAccess, *controls_.connectButton, *controls_.status)) {
+    if (ticking_ || !ShouldWatch(values) || !services_.connection.IsAbnormalDrop()) {
         return;
     }
     ticking_ = true;
@@ -44,8 +42,7 @@ void KillSwitch::Tick() {
     toolkit::PumpingWait(10);
     SetAdapterAdmin(services_.adapters, values.adapter, false);
     values.disabled = "yes";
-    vpn::RefreshConnectButton(services_.remoteAccess, *controls_.connectButton,
-                              services_.connectFaces);
+    services_.connection.RefreshConnectButton();
     ticking_ = false;
 }
 

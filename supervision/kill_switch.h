@@ -8,13 +8,12 @@
 
 #include "platform/adapters/adapters.h"
 #include "platform/remote_access/remote_access.h"
-#include "platform/toolkit/image_button.h"
 #include "platform/toolkit/picture_box.h"
 #include "platform/toolkit/timer.h"
 #include "platform/toolkit/transparent_label.h"
 #include "service/settings.h"
 #include "supervision/kill_switch_state.h"
-#include "vpn/connect_button.h"
+#include "vpn/connection_panel.h"
 #include "vpn/dialer_state.h"
 
 namespace tamsor::supervision {
@@ -30,14 +29,14 @@ public:
         toolkit::TransparentLabel* status;        // 透明标签_连接状态
         toolkit::TransparentLabel* currentIp;     // 透明标签_当前IP
         toolkit::TransparentLabel* location;      // 透明标签_归属地
-        toolkit::ImageButton* connectButton;      // 超级按钮_连接
     };
     struct Services {
         KillSwitchValues& values;
         platform::RemoteAccess& remoteAccess;
         platform::Adapters& adapters;
         vpn::DialerState& dialer;
-        const vpn::ConnectButtonFaces& connectFaces;
+        // The connect button's handlers: the drop test and the button's refresh.
+        vpn::ConnectionPanel& connection;
         std::function<service::Settings()> settings;
         // Ticks or unticks the option box: its tag and its picture together.
         std::function<void(bool)> setBoxTicked;

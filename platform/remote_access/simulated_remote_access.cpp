@@ -1,8 +1,22 @@
 #include "platform/remote_access/simulated_remote_access.h"
 
+#include <signal.h>
+
 #include <algorithm>
 
 namespace tamsor::platform {
+
+namespace {
+
+// SIGUSR1s received; a lock-free atomic is all a signal handler may touch.
+std::atomic<unsigned> dropSignals{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+
+extern "C" void CountDropSignal(int) {
+    dropSignals.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
 
 SimulatedRemoteAccess::SimulatedRemoteAccess()
     : script_{{0, 0}, {1, 0}, {2, 0}, {4, 0}, {5, 0}, {12, 0}, {kConnected, 0}} {}
@@ -76,6 +90,29 @@ void SimulatedRemoteAccess::DropEntry(const std::string& entryName) {
         std::erase_if(connections_,
                       [&entryName](const ConnectionInfo& c) { return c.entryName == entryName; });
     }
+    changed_.notify_all();
+}
+
+void SimulatedRemoteAccess::DropOnSignal() {
+    {
+        std::lock_guard lock(mutex_);
+        dropOnSignal_ = true;
+        seenDropSignals_ = dropSignals.load();
+    }
+    struct sigaction action {};
+    action.sa_handler = CountDropSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
+void SimulatedRemoteAccess::TakeDropSignalLocked() {
+    const unsigned received = dropSignals.load();
+    if (!dropOnSignal_ || received == seenDropSignals_) {
+        return;
+    }
+    seenDropSignals_ = received;
+    connections_.clear();
     changed_.notify_all();
 }
 
@@ -188,6 +225,7 @@ void SimulatedRemoteAccess::Notify(ConnectionHandle handle, const std::vector<St
 uint32_t SimulatedRemoteAccess::ListConnections(std::vector<ConnectionInfo>& connections,
                                                 size_t room) {
     std::lock_guard lock(mutex_);
+    TakeDropSignalLocked();
     if (listResult_ != 0) {
         return listResult_;
     }

@@ -48,6 +48,11 @@ public:
     // The tunnel falls: every connection, or those of one entry, disappear.
     void DropAll();
     void DropEntry(const std::string& entryName);
+    // From now on the tunnel also falls when the process receives SIGUSR1, so
+    // that a person running the program on this dialer can make a drop from
+    // outside (kill -USR1 <pid>). The signal handler only counts; the drop
+    // happens at the next look at the connection list.
+    void DropOnSignal();
 
     std::map<std::string, VpnEntry> Entries() const;
     std::vector<std::string> DeletedPhonebooks() const;
@@ -71,6 +76,8 @@ private:
     void Notify(ConnectionHandle handle, const std::vector<Step>& steps,
                 const DialProgressCallback& progress);
     bool Listed(ConnectionHandle handle) const;
+    // Drops every connection when a SIGUSR1 came since the last look.
+    void TakeDropSignalLocked();
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -83,6 +90,8 @@ private:
     uint32_t listResult_ = 0;
     ConnectionHandle nextHandle_ = 1;
     size_t notifications_ = 0;
+    bool dropOnSignal_ = false;
+    unsigned seenDropSignals_ = 0;
     std::vector<ConnectionInfo> connections_;
     std::map<std::string, VpnEntry> entries_;
     std::vector<std::string> deletedPhonebooks_;

@@ -27,4 +27,18 @@ void PumpingWait(int ms) {
     wake.wait_for(lock, CurrentStopToken(), std::chrono::milliseconds(ms), [] { return false; });
 }
 
+void PumpingWait(platform::Clock& clock, int ms) {
+    if (ms < 0) {
+        ms = 0;
+    }
+    if (IsWindowThread() && QCoreApplication::instance() != nullptr) {
+        QEventLoop loop;
+        const auto timer = clock.MakeTimer([&loop] { loop.quit(); });
+        timer->Start(std::chrono::milliseconds(ms), true);
+        loop.exec();
+        return;
+    }
+    clock.SleepFor(std::chrono::milliseconds(ms), CurrentStopToken());
+}
+
 }  // namespace tamsor::toolkit

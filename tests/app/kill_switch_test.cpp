@@ -165,9 +165,11 @@ TEST_F(KillSwitchTest, OnlyAWindowThatStillShowsTheTunnelUpCountsAsADrop) {
         const char* status;
         bool drop;
     };
-    for (const Case& c : {Case{"连接", "已断开", false}, Case{"连接", "已连接", false},
-                          Case{"连接", "正在连接...", false}, Case{"断开", "正在连接...", true},
-                          Case{"连接", "连接成功", true}}) {
+    for (const Case& c :
+         {Case{"连接", "已断开", false}, Case{"连接", "已连接", false},
+          Case{"连接", "正在连接...", false}, Case{"断开", "正在连接...", true},
+          Case{"连接", "连接成功", true}, Case{"断开", "", true}, Case{"断开 ", "连接成功 ", false},
+          Case{"", "连接成功查询中...", false}}) {
         process->killSwitch.disabled = "no";
         const size_t before = adapters().Commands().size();
         main().超级按钮_连接->SetTag(c.tag);

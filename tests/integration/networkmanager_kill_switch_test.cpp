@@ -4,11 +4,15 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "lines/main_window_values.h"
 #include "platform/adapters/networkmanager_adapters.h"
+#include "platform/internet/curl_internet.h"
 #include "platform/system/ini_profile_file.h"
-#include "supervision/abnormal_drop.h"
+#include "platform/system/simulated_system.h"
+#include "platform/toolkit/workers.h"
 #include "supervision/kill_switch.h"
 #include "tests/integration/networkmanager_fixture.h"
+#include "vpn/connection_panel.h"
 #include "vpn/dialer_state.h"
 
 namespace tamsor::nmtest {
@@ -51,10 +55,26 @@ TEST_F(NetworkManagerKillSwitchTest, ADropWhileArmedLeavesTheChosenAdapterDiscon
     supervision::KillSwitchValues values;
     values.adapter = "veth0";
     vpn::DialerState dialerState;
-    const vpn::ConnectButtonFaces faces;
+    // The connect button's handlers on the real dialer: the drop test and the
+    // refresh. Nothing here dials through them, so the service is never asked.
+    const platform::Configuration config = platform::Configuration::Defaults();
+    platform::CurlInternet internet(config);
+    platform::SimulatedOsVersion osVersion;
+    toolkit::Workers workers;
+    lines::MainWindowValues windowValues;
+    vpn::ConnectionPanel connection({&connectButton, &status, &currentIp, &location},
+                                    {*dialer_,
+                                     internet,
+                                     service::ServiceClient(internet, osVersion, config),
+                                     workers,
+                                     dialerState,
+                                     windowValues,
+                                     [] { return vpn::Credentials{}; },
+                                     {},
+                                     {}});
     supervision::KillSwitch killSwitch(
-        {&box, &toggle, &restore, &watcher, &status, &currentIp, &location, &connectButton},
-        {values, *dialer_, adapters, dialerState, faces,
+        {&box, &toggle, &restore, &watcher, &status, &currentIp, &location},
+        {values, *dialer_, adapters, dialerState, connection,
          [&] { return service::Settings(profileFile, settingsPath); },
          [&](bool ticked) { box.SetTag(ticked ? "yes" : "no"); }, [] {}});
     killSwitch.Arm();
@@ -64,7 +84,7 @@ TEST_F(NetworkManagerKillSwitchTest, ADropWhileArmedLeavesTheChosenAdapterDiscon
     const ConnectionHandle handle = DialToEnd(EntryFor(1, "vpn1.example"), "secret", progress);
     ASSERT_NE(handle, 0u);
     connectButton.SetTag("断开");
-    status.SetText(supervision::kConnectedStatus);
+    status.SetText("连接成功");
 
     // While the tunnel is up a tick does nothing.
     killSwitch.Tick();

@@ -1,8 +1,6 @@
-// The kill-switch's states and texts, and what the window must show for a missing
-// tunnel to count as a drop.
+// The kill-switch's states and texts.
 #include <gtest/gtest.h>
 
-#include "supervision/abnormal_drop.h"
 #include "supervision/kill_switch_state.h"
 
 namespace tamsor::supervision {
@@ -29,14 +27,6 @@ TEST(KillSwitchStateTest, StatesFollowTheArmedAndDisabledFlags) {
 TEST(KillSwitchStateTest, FiredTextPutsTheNameBetweenItsTwoParts) {
     EXPECT_EQ(FiredStatusText("以太网 2"),
               "检测到异常掉线，已禁止网卡：以太网 2 请恢复网卡后再连接");
-}
-
-TEST(KillSwitchStateTest, TheWindowShowsTheTunnelUpOnlyByTheExactTexts) {
-    EXPECT_TRUE(WindowShowsTunnelUp("断开", ""));
-    EXPECT_TRUE(WindowShowsTunnelUp("连接", "连接成功"));
-    EXPECT_FALSE(WindowShowsTunnelUp("连接", "已断开"));
-    EXPECT_FALSE(WindowShowsTunnelUp("断开 ", "连接成功 "));
-    EXPECT_FALSE(WindowShowsTunnelUp("", "连接成功查询中..."));
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+#include "supervision/reconnect_policies.h"
+
+#include <QPointer>
+
+#include "platform/toolkit/pumping_wait.h"
+#include "supervision/reconnect_rules.h"
+#include "vpn/connections.h"
+
+namespace tamsor::supervision {
+
+ReconnectPolicies::ReconnectPolicies(Controls controls, Services services)
+    : controls_(std::move(controls)), services_(std::move(services)) {
+    connect(controls_.autoReconnect.label, &toolkit::TransparentLabel::pressed, this,
+            [this] { AutoReconnectToggled(); });
+    connect(controls_.scheduledReconnect.label, &toolkit::TransparentLabel::pressed, this,
+            [this] { ScheduledReconnectToggled(); });
+    connect(controls_.minimiseAfterConnect.label, &toolkit::TransparentLabel::pressed, this,
+            [this] { MinimiseToggled(); });
+    // The user's edits only: the opening puts the saved interval in the box,
+    // and that must not hold the opening up for a second.
+    connect(controls_.interval, &QLineEdit::textEdited, this, [this] { IntervalEdited(); });
+    connect(controls_.autoReconnectTimer, &toolkit::Timer::tick, this,
+            [this] { AutoReconnectTick(); });
+    connect(controls_.scheduledTimer, &toolkit::Timer::tick, this,
+            [this] { ScheduledReconnectTick(); });
+}
+
+void ReconnectPolicies::AutoReconnectToggled() {
+    const std::string tag = controls_.autoReconnect.box->Tag();
+    if (tag != "no" && tag != "yes") {
+        return;
+    }
+    const bool on = tag == "no";
+    controls_.autoReconnect.setTicked(on);
+    services_.settings().Write(service::kAutoReconnect, on ? "yes" : "no");
+    controls_.autoReconnectTimer->SetPeriod(on ? kAutoReconnectPeriodMs : 0);
+}
+
+void ReconnectPolicies::AutoReconnectTick() {
+    // With the kill-switch armed a drop is the kill-switch's alone.
+    if (services_.killSwitch.armed == "yes" || redialing_ ||
+        !services_.connection.IsAbnormalDrop()) {
+        return;
+    }
+    controls_.status->SetText(kAutoReconnectStatus);
+    controls_.currentIp->SetText(kAutoReconnectAddress);
+    controls_.location->SetText(kAutoReconnectAddress);
+    RedialOnce();
+}
+
+void ReconnectPolicies::ScheduledReconnectToggled() {
+    const std::string tag = controls_.scheduledReconnect.box->Tag();
+    services_.reconnectSeconds = controls_.interval->Text();
+    const std::string& seconds = services_.reconnectSeconds;
+    if (tag == "no") {
+        const std::string hint = IntervalHint(seconds);
+        if (!hint.empty()) {
+            controls_.intervalHint->SetText(hint);
+            return;
+        }
+        controls_.scheduledReconnect.setTicked(true);
+        service::Settings settings = services_.settings();
+        settings.Write(service::kScheduledReconnect, "yes");
+        settings.Write(service::kScheduledReconnectSeconds, seconds);
+        controls_.scheduledTimer->SetPeriod(IntervalPeriodMs(seconds));
+    } else if (tag == "yes") {
+        controls_.scheduledReconnect.setTicked(false);
+        service::Settings settings = services_.settings();
+        settings.Write(service::kScheduledReconnect, "no");
+        settings.Write(service::kScheduledReconnectSeconds, seconds);
+        controls_.scheduledTimer->SetPeriod(0);
+    }
+}
+
+void ReconnectPolicies::IntervalEdited() {
+    // Each keystroke waits on its own; a second one within the second nests
+    // its wait inside the first one's. The window (and these policies with it)
+    // may go while waiting.
+    const QPointer<ReconnectPolicies> alive = this;
+    toolkit::PumpingWait(services_.clock, 1000);
+    if (alive.isNull()) {
+        return;
+    }
+    controls_.intervalHint->SetText(IntervalHint(controls_.interval->Text()));
+}
+
+void ReconnectPolicies::ScheduledReconnectTick() {
+    if (redialing_ || !vpn::IsVpnConnected(services_.remoteAccess)) {
+        return;
+    }
+    controls_.currentIp->SetText(kScheduledReconnectText);
+    controls_.location->SetText(kScheduledReconnectText);
+    controls_.status->SetText(kScheduledReconnectText);
+    RedialOnce();
+}
+
+void ReconnectPolicies::MinimiseToggled() {
+    const std::string tag = controls_.minimiseAfterConnect.box->Tag();
+    if (tag != "no" && tag != "yes") {
+        return;
+    }
+    const bool on = tag == "no";
+    controls_.minimiseAfterConnect.setTicked(on);
+    services_.settings().Write(service::kMinimiseAfterConnect, on ? "yes" : "no");
+}
+
+void ReconnectPolicies::RedialOnce() {
+    redialing_ = true;
+    services_.connection.Redial();
+    redialing_ = false;
+}
+
+}  // namespace tamsor::supervision

@@ -1,0 +1,248 @@
+// The reconnect policies from the main window: real clicks on the option labels,
+// real keystrokes in the interval box, the timers moved by the test's clock (no
+// 1, 5 or 15-second waits) and the simulated dialer's tunnel dropped by hand.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "platform/toolkit/pictures.h"
+#include "tests/app/app_fixture.h"
+
+namespace tamsor::app {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr const char* kHint = "定时重连不能小于15秒";
+
+class ReconnectTest : public AppFixture {
+protected:
+    void OpenMainWindow() {
+        remoteAccess().SetStepDelay(milliseconds(0));
+        windows->Start();
+        SignIn("test", "test123");
+        ASSERT_TRUE(windows->main.IsLoaded());
+    }
+    MainWindow& main() { return windows->main; }
+    static void Click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
+    std::string Hint() { return main().透明标签_定时重连错误提示->Text(); }
+    std::string Status() { return main().透明标签_连接状态->Text(); }
+    size_t Dials() { return remoteAccess().Dials().size(); }
+    qint64 Ticked() { return toolkit::LoadPicture("checkbox_checked", {15, 15}).cacheKey(); }
+
+    void Connect() {
+        Click(main().超级按钮_连接);
+        ASSERT_EQ(Status(), "连接成功");
+        ASSERT_EQ(main().超级按钮_连接->Tag(), "断开");
+    }
+    // Replaces the interval box's text keystroke by keystroke, as a user types.
+    // Each keystroke's handler waits a second on the program's clock; a call
+    // queued before the key runs inside that wait, sees the hint unchanged a
+    // moment before the second is over and then lets the second pass.
+    void TypeInterval(const std::string& text) {
+        toolkit::EditBox* box = main().编辑框_定时重连秒数;
+        box->selectAll();
+        for (const char key : text) {
+            QMetaObject::invokeMethod(
+                box,
+                [this] {
+                    const std::string before = Hint();
+                    clock.Advance(milliseconds(999));
+                    EXPECT_EQ(Hint(), before) << "the hint changed before the second was over";
+                    clock.Advance(milliseconds(1));
+                },
+                Qt::QueuedConnection);
+            QTest::keyClick(box, key);
+        }
+    }
+};
+
+TEST_F(ReconnectTest, ScheduledReconnectRefusesToSwitchOnBelowFifteenSeconds) {
+    OpenMainWindow();
+    main().编辑框_定时重连秒数->SetText("14");
+    Click(main().scheduledReconnectBox.label);
+    EXPECT_EQ(Hint(), kHint);
+    EXPECT_EQ(main().scheduledReconnectBox.Tag(), "no");
+    EXPECT_EQ(main().时钟_定时重连->Period(), 0);
+    EXPECT_EQ(ReadSetting(service::kScheduledReconnect), "");
+
+    main().编辑框_定时重连秒数->SetText("15");
+    Click(main().scheduledReconnectBox.label);
+    EXPECT_EQ(main().scheduledReconnectBox.Tag(), "yes");
+    EXPECT_EQ(main().scheduledReconnectBox.box->PictureKey(), Ticked());
+    EXPECT_EQ(main().时钟_定时重连->Period(), 15000);
+    EXPECT_EQ(ReadSetting(service::kScheduledReconnect), "yes");
+    EXPECT_EQ(ReadSetting(service::kScheduledReconnectSeconds), "15");
+    EXPECT_EQ(process->reconnectSeconds, "15");
+    EXPECT_EQ(Hint(), kHint) << "switching on does not clear the hint";
+}
+
+TEST_F(ReconnectTest, TheHintFollowsTheTypedIntervalASecondLater) {
+    OpenMainWindow();
+    TypeInterval("10");
+    EXPECT_EQ(main().编辑框_定时重连秒数->Text(), "10");
+    EXPECT_EQ(Hint(), kHint);
+    TypeInterval("20");
+    EXPECT_EQ(Hint(), "");
+    EXPECT_EQ(ReadSetting(service::kScheduledReconnectSeconds), "") << "typing saves nothing";
+
+    // A second keystroke within the second nests its wait inside the first's;
+    // both end when the second is over and both read the box as it is then.
+    toolkit::EditBox* box = main().编辑框_定时重连秒数;
+    box->selectAll();
+    QMetaObject::invokeMethod(
+        box,
+        [this, box] {
+            QMetaObject::invokeMethod(
+                box, [this] { clock.Advance(milliseconds(1000)); }, Qt::QueuedConnection);
+            QTest::keyClick(box, '2');
+        },
+        Qt::QueuedConnection);
+    QTest::keyClick(box, '1');
+    EXPECT_EQ(box->Text(), "12");
+    EXPECT_EQ(Hint(), kHint);
+}
+
+TEST_F(ReconnectTest, AnEditedIntervalReachesTheTimerOnlyAtTheNextSwitchOn) {
+    OpenMainWindow();
+    main().编辑框_定时重连秒数->SetText("20");
+    Click(main().scheduledReconnectBox.label);
+    ASSERT_EQ(main().时钟_定时重连->Period(), 20000);
+
+    TypeInterval("30");
+    EXPECT_EQ(main().时钟_定时重连->Period(), 20000);
+    EXPECT_EQ(ReadSetting(service::kScheduledReconnectSeconds), "20");
+
+    Click(main().scheduledReconnectBox.label);
+    EXPECT_EQ(main().scheduledReconnectBox.Tag(), "no");
+    EXPECT_EQ(main().时钟_定时重连->Period(), 0);
+    EXPECT_EQ(ReadSetting(service::kScheduledReconnect), "no");
+    EXPECT_EQ(ReadSetting(service::kScheduledReconnectSeconds), "30") << "switching off saves it";
+
+    Click(main().scheduledReconnectBox.label);
+    EXPECT_EQ(main().时钟_定时重连->Period(), 30000);
+}
+
+TEST_F(ReconnectTest, AutomaticReconnectRedialsADroppedTunnel) {
+    OpenMainWindow();
+    Click(main().autoReconnectBox.label);
+    EXPECT_EQ(main().autoReconnectBox.Tag(), "yes");
+    EXPECT_EQ(main().autoReconnectBox.box->PictureKey(), Ticked());
+    EXPECT_EQ(ReadSetting(service::kAutoReconnect), "yes");
+    ASSERT_EQ(main().时钟_掉线自动重连->Period(), 5000);
+
+    Connect();
+    clock.Advance(milliseconds(5000));
+    EXPECT_EQ(Dials(), 1u) << "redialled a tunnel that was up";
+
+    remoteAccess().DropAll();
+    ASSERT_TRUE(main().Connection().IsAbnormalDrop());
+    clock.Advance(milliseconds(5000));
+    EXPECT_EQ(Dials(), 2u);
+    EXPECT_EQ(Status(), "连接成功");
+    EXPECT_EQ(main().超级按钮_连接->Tag(), "断开");
+    EXPECT_EQ(remoteAccess().Connections().size(), 1u);
+
+    Click(main().autoReconnectBox.label);
+    EXPECT_EQ(main().时钟_掉线自动重连->Period(), 0);
+    EXPECT_EQ(ReadSetting(service::kAutoReconnect), "no");
+    remoteAccess().DropAll();
+    clock.Advance(milliseconds(5000));
+    EXPECT_EQ(Dials(), 2u) << "redialled with the option off";
+}
+
+TEST_F(ReconnectTest, AnArmedKillSwitchKeepsTheDropFromAutomaticReconnect) {
+    WriteSetting(service::kKillSwitch, "yes");
+    WriteSetting(service::kKillSwitchAdapter, "以太网");
+    OpenMainWindow();
+    Click(main().autoReconnectBox.label);
+    Connect();
+    remoteAccess().DropAll();
+    Q_EMIT main().时钟_掉线自动重连->tick();
+    EXPECT_EQ(Dials(), 1u);
+    EXPECT_EQ(Status(), "连接成功") << "the drop was announced as redialled";
+    // The drop is the kill-switch's.
+    Q_EMIT main().时钟_异常掉线禁用网卡->tick();
+    EXPECT_EQ(Status(), "检测到异常掉线，已禁止网卡：以太网 请恢复网卡后再连接");
+    EXPECT_EQ(Dials(), 1u);
+}
+
+TEST_F(ReconnectTest, AUsersDisconnectIsNeverADrop) {
+    OpenMainWindow();
+    Click(main().autoReconnectBox.label);
+    Connect();
+    Click(main().超级按钮_连接);
+    ASSERT_EQ(Status(), "已断开");
+    Q_EMIT main().时钟_掉线自动重连->tick();
+    clock.Advance(milliseconds(5000));
+    EXPECT_EQ(Dials(), 1u);
+    EXPECT_EQ(Status(), "已断开");
+    EXPECT_TRUE(remoteAccess().Connections().empty());
+}
+
+TEST_F(ReconnectTest, ScheduledReconnectRedialsOnlyWhileATunnelIsListed) {
+    OpenMainWindow();
+    main().编辑框_定时重连秒数->SetText("15");
+    Click(main().scheduledReconnectBox.label);
+    clock.Advance(milliseconds(15000));
+    EXPECT_EQ(Dials(), 0u) << "a scheduled tick dialled with nothing connected";
+
+    Connect();
+    const size_t hangUps = remoteAccess().HangUps().size();
+    clock.Advance(milliseconds(15000));
+    EXPECT_EQ(Dials(), 2u);
+    EXPECT_GT(remoteAccess().HangUps().size(), hangUps) << "the old tunnel was not hung up";
+    EXPECT_EQ(Status(), "连接成功");
+    EXPECT_EQ(remoteAccess().Connections().size(), 1u);
+}
+
+// The redial's waits let other ticks in. Right after its hang-up the window still
+// shows the tunnel up, so a drop watcher looking then would start a second redial
+// inside the first, and the first would end by hanging that one up.
+TEST_F(ReconnectTest, ADropTickInsideAScheduledRedialLeavesTheTunnelToIt) {
+    OpenMainWindow();
+    Click(main().autoReconnectBox.label);
+    main().编辑框_定时重连秒数->SetText("15");
+    Click(main().scheduledReconnectBox.label);
+    Connect();
+    QMetaObject::invokeMethod(
+        main().时钟_掉线自动重连, [this] { Q_EMIT main().时钟_掉线自动重连->tick(); },
+        Qt::QueuedConnection);
+    clock.Advance(milliseconds(15000));
+    EXPECT_EQ(Dials(), 2u);
+    EXPECT_EQ(Status(), "连接成功");
+    EXPECT_EQ(main().超级按钮_连接->Tag(), "断开");
+    EXPECT_EQ(remoteAccess().Connections().size(), 1u);
+}
+
+TEST_F(ReconnectTest, MinimiseAfterConnectHidesTheWindowAfterEveryConnect) {
+    OpenMainWindow();
+    Click(main().minimiseAfterConnectBox.label);
+    EXPECT_EQ(main().minimiseAfterConnectBox.Tag(), "yes");
+    EXPECT_EQ(ReadSetting(service::kMinimiseAfterConnect), "yes");
+    main().编辑框_定时重连秒数->SetText("15");
+    Click(main().scheduledReconnectBox.label);
+
+    Connect();
+    // Off the screen: hidden to the tray, or minimised where there is no tray.
+    EXPECT_TRUE(!main().IsVisible() || main().IsMinimised());
+
+    // The user brings it back; the next scheduled reconnect takes it away again.
+    main().SetVisible(true);
+    main().SetMinimised(false);
+    ASSERT_TRUE(main().IsVisible() && !main().IsMinimised());
+    clock.Advance(milliseconds(15000));
+    EXPECT_EQ(Dials(), 2u);
+    EXPECT_TRUE(!main().IsVisible() || main().IsMinimised());
+
+    main().SetVisible(true);
+    main().SetMinimised(false);
+    Click(main().minimiseAfterConnectBox.label);
+    EXPECT_EQ(ReadSetting(service::kMinimiseAfterConnect), "no");
+    clock.Advance(milliseconds(15000));
+    EXPECT_EQ(Dials(), 3u);
+    EXPECT_TRUE(main().IsVisible() && !main().IsMinimised());
+}
+
+}  // namespace
+}  // namespace tamsor::app
