@@ -26,6 +26,13 @@ private:
 
 }  // namespace
 
+// A real invalid store, kept from the undefined-behaviour checker so that the
+// sanitizer build faults the same way as the others instead of stopping first.
+__attribute__((no_sanitize_undefined, noinline)) static void StoreThroughNull() {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
 int main(int argc, char** argv) {
     if (const char* report = std::getenv(tamsor::app::kCrashReportVariable)) {
         const char* out = std::getenv("CRASH_PROBE_OUT");
@@ -36,8 +43,7 @@ int main(int argc, char** argv) {
     tamsor::app::InstallCrashHandler("/proc/self/exe", tmp != nullptr ? tmp : "/tmp");
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "segv") {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        StoreThroughNull();
     } else if (mode == "throw") {
         throw std::runtime_error("deliberate fault");
     } else if (mode == "thread-throw") {
