@@ -42,6 +42,19 @@ protected:
         internet_ = std::make_unique<platform::CurlInternet>(config_);
         values_.protocol = "SSTP";
         values_.chosenServer = "vpn1.example";
+        MakePanel("secret");
+        QObject::connect(&connectButton_, &QAbstractButton::clicked, &window_,
+                         [this] { panel_->ConnectButtonClicked(); });
+        QObject::connect(&switchIpButton_, &QAbstractButton::clicked, &window_,
+                         [this] { panel_->SwitchIpClicked(); });
+        window_.resize(929, 604);
+        window_.show();
+        panel_->RefreshConnectButton();
+    }
+
+    // The panel over the real dialer, dialling with this tunnel password.
+    void MakePanel(const std::string& password) {
+        panel_.reset();
         panel_ = std::make_unique<vpn::ConnectionPanel>(
             vpn::ConnectionControls{&connectButton_, &status_, &currentIp_, &location_},
             vpn::ConnectionServices{*dialer_,
@@ -50,18 +63,11 @@ protected:
                                     workers_,
                                     state_,
                                     values_,
-                                    [] {
-                                        return vpn::Credentials{"test", "secret"};
+                                    [password] {
+                                        return vpn::Credentials{"test", password};
                                     },
                                     {},
                                     {{}, {}}});
-        QObject::connect(&connectButton_, &QAbstractButton::clicked, &window_,
-                         [this] { panel_->ConnectButtonClicked(); });
-        QObject::connect(&switchIpButton_, &QAbstractButton::clicked, &window_,
-                         [this] { panel_->SwitchIpClicked(); });
-        window_.resize(929, 604);
-        window_.show();
-        panel_->RefreshConnectButton();
     }
 
     void TearDown() override {
@@ -124,20 +130,7 @@ TEST_F(NetworkManagerConnectTest, ConnectSwitchAndDisconnectFromTheButtons) {
 }
 
 TEST_F(NetworkManagerConnectTest, LoginFailureShowsItsTextAndNoTunnel) {
-    panel_.reset();
-    panel_ = std::make_unique<vpn::ConnectionPanel>(
-        vpn::ConnectionControls{&connectButton_, &status_, &currentIp_, &location_},
-        vpn::ConnectionServices{*dialer_,
-                                *internet_,
-                                service::ServiceClient(*internet_, osVersion_, config_),
-                                workers_,
-                                state_,
-                                values_,
-                                [] {
-                                    return vpn::Credentials{"test", "wrong"};
-                                },
-                                {},
-                                {{}, {}}});
+    MakePanel("wrong");
     panel_->ConnectButtonClicked();
     EXPECT_EQ(panel_->LastDialResult(), vpn::DialResult::Failed);
     EXPECT_NE(status_.Text().find("由于用户名或密码无效，访问被拒绝。"), std::string::npos)
