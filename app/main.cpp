@@ -8,8 +8,8 @@
 #include "app/crash_handler.h"
 #include "app/windows.h"
 #include "platform/remote_access/simulated_remote_access.h"
-#include "platform/system/real_system.h"
 #include "platform/toolkit/pictures.h"
+#include "platform/toolkit/qt_message_boxes.h"
 #include "platform/toolkit/translations.h"
 
 int main(int argc, char** argv) {

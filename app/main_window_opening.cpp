@@ -9,7 +9,7 @@
 namespace tamsor::app {
 
 void MainWindow::OnCreate() {
-    lines::MainWindowValues& values = process_.windowValues;
+    MainWindowValues& values = process_.windowValues;
     StartSilentDownloads(process_);
     if (hooks_.installTrayIcon) {
         hooks_.installTrayIcon();

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/hotkey_table.h"
+#include "app/main_window_values.h"
 #include "app/settings_failure_notice.h"
 #include "app/sign_in_values.h"
 #include "lines/line_records.h"
-#include "lines/main_window_values.h"
 #include "platform/platform.h"
 #include "platform/system/clock.h"
 #include "platform/toolkit/workers.h"
@@ -38,7 +38,7 @@ struct Process {
     toolkit::WorkerSlot signInThreadSlot;
     vpn::DialerState dialer;
     lines::Catalogues catalogues;
-    lines::MainWindowValues windowValues;
+    MainWindowValues windowValues;
     // Option values of the main window kept beside their boxes.
     std::string reconnectSeconds;
     supervision::KillSwitchValues killSwitch;

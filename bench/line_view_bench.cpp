@@ -87,7 +87,7 @@ struct Bench {
     QTemporaryDir dir;
     platform::IniProfileFile profile;
     lines::Catalogues catalogues;
-    lines::MainWindowValues values;
+    lines::LineViewValues values;
     toolkit::Window window{"MainWindow", {929, 604}};
     toolkit::TransparentLabel* dynamicLabel = Label({278, 12, 70, 20});
     toolkit::PictureBox* dynamicMark = new toolkit::PictureBox(&window, "d", {276, 14, 15, 15});

@@ -10,40 +10,24 @@ target_compile_definitions(tamsor_options INTERFACE
   TAMSOR_ONLINE_PROBE_URL_DEFAULT="${TAMSOR_ONLINE_PROBE_URL}"
   TAMSOR_DEFAULT_SERVER_DEFAULT="${TAMSOR_DEFAULT_SERVER}"
   TAMSOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-target_include_directories(tamsor_options INTERFACE ${PROJECT_SOURCE_DIR})
 
-# tamsor_library(<name> <folder> [DEPS ...]): a static library of every .cpp/.h
-# below <folder>; a folder without sources yet gives an interface library.
-function(tamsor_library name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${folder}/*.cpp ${folder}/*.h)
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  set(has_cpp FALSE)
-  foreach(s IN LISTS sources)
-    if(s MATCHES "\\.cpp$")
-      set(has_cpp TRUE)
-    endif()
-  endforeach()
-  if(has_cpp)
-    add_library(${name} STATIC ${sources})
-    target_link_libraries(${name} PUBLIC tamsor_options ${ARG_DEPS})
-  else()
-    add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE tamsor_options ${ARG_DEPS})
-  endif()
-endfunction()
-
-# tamsor_test(<name> <folder> LABEL <label> [DEPS ...]): one GoogleTest
-# executable of every .cpp below tests/<folder>, run by CTest.
+# tamsor_test(<name> <folder> LABEL <label> [WITHOUT_WIDGETS] [DEPS ...]): one
+# GoogleTest executable of every .cpp below tests/<folder>, run by CTest. DEPS
+# name the layer it tests; WITHOUT_WIDGETS runs it under a QCoreApplication.
 function(tamsor_test name folder)
-  cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WITHOUT_WIDGETS" "LABEL" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
   if(NOT sources)
     return()
   endif()
+  if(ARG_WITHOUT_WIDGETS)
+    set(main tamsor_test_main_core)
+  else()
+    set(main tamsor_test_main)
+  endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock tamsor_test_support)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock tamsor_test_support
+                                        tamsor_test_headers ${main})
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60

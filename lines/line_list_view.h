@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "lines/line_records.h"
-#include "lines/main_window_values.h"
+#include "lines/line_view_values.h"
 #include "platform/system/clock.h"
 #include "platform/toolkit/edit_box.h"
 #include "platform/toolkit/picture_box.h"
@@ -50,7 +50,7 @@ struct LineViewControls {
 // function must outlive the view.
 struct LineViewServices {
     Catalogues& catalogues;
-    MainWindowValues& values;
+    LineViewValues& values;
     toolkit::Workers& workers;
     std::function<service::Settings()> settings;
     std::function<service::CatalogueReply(LineKind)> fetch;   // one catalogue download

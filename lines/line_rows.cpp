@@ -2,7 +2,7 @@
 
 #include "lines/line_filter.h"
 #include "lines/line_view_texts.h"
-#include "lines/main_window_values.h"
+#include "lines/line_view_values.h"
 
 namespace tamsor::lines {
 

@@ -20,7 +20,7 @@ void LineListView::ChooseLine() {
     toolkit::ReportList& list = *controls_.lineList;
     const std::string lineName =
         list.ReadCell(row, kColumnProvince) + list.ReadCell(row, kColumnCity);
-    MainWindowValues& values = services_.values;
+    LineViewValues& values = services_.values;
     // The row's host and address stand as the choice only while the window shows
     // that line as chosen: a choice that is not taken puts the previous one back,
     // so a connect never dials a line the labels do not name.

@@ -16,6 +16,7 @@
 #include "platform/system/unix_single_instance.h"
 #include "platform/system/x11_key_states.h"
 #include "platform/system/xdg_autostart.h"
+#include "platform/toolkit/qt_message_boxes.h"
 #include "platform/unavailable_services.h"
 
 namespace tamsor::platform {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "lines/main_window_values.h"
 #include "platform/remote_access/remote_access.h"
 #include "platform/toolkit/image_button.h"
 #include "platform/toolkit/transparent_label.h"
 #include "vpn/connect_button.h"
+#include "vpn/connection_values.h"
 #include "vpn/dial.h"
 #include "vpn/dialer_state.h"
 #include "vpn/public_ip_report.h"
@@ -38,7 +38,7 @@ struct ConnectionServices {
     service::ServiceClient client;
     toolkit::Workers& workers;
     DialerState& state;
-    const lines::MainWindowValues& values;  // protocol and chosenServer
+    const ConnectionValues& values;  // protocol and chosenServer
     // The account and password as typed at sign-in: the tunnel's credentials.
     std::function<Credentials()> credentials;
     // Runs after a connect that brought the tunnel up, once the report started

@@ -2,7 +2,7 @@
 
 namespace tamsor::vpn {
 
-ProtocolChoice::ProtocolChoice(lines::MainWindowValues& values,
+ProtocolChoice::ProtocolChoice(ConnectionValues& values,
                                std::function<service::Settings()> settings, Marks marks)
     : values_(values), settings_(std::move(settings)), marks_(std::move(marks)) {}
 

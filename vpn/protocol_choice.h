@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "lines/main_window_values.h"
 #include "platform/toolkit/picture_box.h"
 #include "service/settings.h"
+#include "vpn/connection_values.h"
 
 namespace tamsor::vpn {
 
@@ -20,7 +20,7 @@ public:
         QPixmap unselected;
     };
 
-    ProtocolChoice(lines::MainWindowValues& values, std::function<service::Settings()> settings,
+    ProtocolChoice(ConnectionValues& values, std::function<service::Settings()> settings,
                    Marks marks);
 
     // Makes `text` current (empty means "SSTP"), saves it and redraws the marks;
@@ -32,7 +32,7 @@ public:
     static std::string Restored(const service::Settings& settings);
 
 private:
-    lines::MainWindowValues& values_;
+    ConnectionValues& values_;
     std::function<service::Settings()> settings_;
     Marks marks_;
 };

@@ -15,11 +15,6 @@ public:
     OsVersionInfo Query() override { return {10, 0, true}; }
 };
 
-class QtMessageBoxes : public MessageBoxes {
-public:
-    void Show(const std::string& title, const std::string& text, MessageIcon icon) override;
-};
-
 // Messages written to standard error instead of a window, for running without a
 // display (TAMSOR_MESSAGE_BOXES=stderr).
 class StderrMessageBoxes : public MessageBoxes {

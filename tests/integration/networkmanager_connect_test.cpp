@@ -92,7 +92,7 @@ protected:
     platform::SimulatedOsVersion osVersion_;
     toolkit::Workers workers_;
     vpn::DialerState state_;
-    lines::MainWindowValues values_;
+    vpn::ConnectionValues values_;
     QWidget window_;
     toolkit::ImageButton connectButton_{&window_, "超级按钮_连接", {709, 463, 140, 34}};
     toolkit::ImageButton switchIpButton_{&window_, "超级按钮_切换IP", {709, 520, 140, 34}};

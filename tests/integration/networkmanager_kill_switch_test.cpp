@@ -4,7 +4,6 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include "lines/main_window_values.h"
 #include "platform/adapters/networkmanager_adapters.h"
 #include "platform/internet/curl_internet.h"
 #include "platform/system/ini_profile_file.h"
@@ -13,6 +12,7 @@
 #include "supervision/kill_switch.h"
 #include "tests/integration/networkmanager_fixture.h"
 #include "vpn/connection_panel.h"
+#include "vpn/connection_values.h"
 #include "vpn/dialer_state.h"
 
 namespace tamsor::nmtest {
@@ -61,7 +61,7 @@ TEST_F(NetworkManagerKillSwitchTest, ADropWhileArmedLeavesTheChosenAdapterDiscon
     platform::CurlInternet internet(config);
     platform::SimulatedOsVersion osVersion;
     toolkit::Workers workers;
-    lines::MainWindowValues windowValues;
+    vpn::ConnectionValues windowValues;
     vpn::ConnectionPanel connection({&connectButton, &status, &currentIp, &location},
                                     {*dialer_,
                                      internet,

@@ -188,7 +188,7 @@ protected:
     const std::string settingsPath = dir.filePath("Tamsor.INI").toStdString();
     platform::IniProfileFile profile;
     Catalogues catalogues;
-    MainWindowValues values;
+    LineViewValues values;
     FakeService fake;
     const QPixmap selectedMark = FilledPicture(Qt::green);
     const QPixmap unselectedMark = FilledPicture(Qt::gray);

@@ -11,8 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/system/real_system.h"
 #include "platform/toolkit/pictures.h"
+#include "platform/toolkit/qt_message_boxes.h"
 #include "platform/toolkit/translations.h"
 #include "platform/toolkit/window.h"
 

@@ -92,7 +92,7 @@ public:
     platform::SimulatedOsVersion osVersion;
     toolkit::Workers workers;
     vpn::DialerState state;
-    lines::MainWindowValues values;
+    vpn::ConnectionValues values;
     QWidget window;
     toolkit::ImageButton* connectButton;
     toolkit::ImageButton* switchIpButton;
