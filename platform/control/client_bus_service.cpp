@@ -15,7 +15,7 @@ const QString kConnectionName = QStringLiteral("tamsor-client-service");
 }  // namespace
 
 struct ClientBusService::Impl {
-    explicit Impl(ClientControl& control) : control(control) {}
+    explicit Impl(ClientControl& target) : control(target) {}
 
     ClientControl& control;
     std::optional<QDBusConnection> bus;
