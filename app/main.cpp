@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "app/crash_handler.h"
+#include "app/script_control.h"
 #include "app/windows.h"
 #include "platform/remote_access/simulated_remote_access.h"
 #include "platform/toolkit/pictures.h"
@@ -41,5 +43,11 @@ int main(int argc, char** argv) {
                                      process.platform.tempDirectory->Path());
     tamsor::app::Windows windows(process);
     windows.Start();
+    // Scripts reach the program on the user's session bus; without one it runs
+    // on as before.
+    tamsor::app::ScriptControl scripts(process, windows);
+    if (std::string error; !scripts.Offer({}, &error)) {
+        std::fprintf(stderr, "tamsor: no control over the session bus (%s)\n", error.c_str());
+    }
     return QApplication::exec();
 }

@@ -35,8 +35,10 @@ Windows::Windows(Process& processValues)
                         },
                         [this] { main.SetVisible(true); }}),
       adapterPicker(process.killSwitch, *process.platform.adapters,
-                    {[this] { main.ArmKillSwitch(); }}) {
+                    {[this] { main.ArmKillSwitch(); }}),
+      addressHook(process) {
     confirm.SetOwner(&main);
+    main.Connection().AddListener(addressHook.Listener());
     adapterPicker.SetOwner(&main);
 }
 

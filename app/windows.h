@@ -1,5 +1,6 @@
 #pragma once
 // The program's windows and how they call on each other.
+#include "app/address_hook.h"
 #include "app/confirm_window.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
@@ -24,6 +25,8 @@ public:
     MainWindow main;
     ConfirmWindow confirm;
     supervision::AdapterWindow adapterPicker;
+    // The user's command after each new public IP.
+    AddressHook addressHook;
 };
 
 }  // namespace tamsor::app

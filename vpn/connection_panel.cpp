@@ -39,10 +39,26 @@ ConnectionPanel::ConnectionPanel(ConnectionControls controls, ConnectionServices
       services_(std::move(services)),
       report_({controls.currentIp, controls.location},
               {services_.internet, services_.client, services_.workers, services_.state}),
-      relay_(std::make_shared<ProgressRelay>(controls.status)) {}
+      relay_(std::make_shared<ProgressRelay>(controls.status)) {
+    report_.SetShownHandler([this](const std::string& ip, const std::string& location) {
+        for (const ConnectionListener& listener : listeners_) {
+            if (listener.publicIpShown) {
+                listener.publicIpShown(ip, location);
+            }
+        }
+    });
+}
 
 ConnectionPanel::~ConnectionPanel() {
     relay_->Detach();
+}
+
+void ConnectionPanel::TellChanged() {
+    for (const ConnectionListener& listener : listeners_) {
+        if (listener.changed) {
+            listener.changed();
+        }
+    }
 }
 
 void ConnectionPanel::RefreshConnectButton() {
@@ -83,6 +99,7 @@ void ConnectionPanel::ConnectButtonClicked() {
             }
         }
         RefreshConnectButton();
+        TellChanged();
     } else if (tag == kDisconnectTag) {
         HangUp(services_.remoteAccess, services_.state, "");
         const bool stillUp = IsVpnConnected(services_.remoteAccess);
@@ -92,6 +109,7 @@ void ConnectionPanel::ConnectButtonClicked() {
             controls_.location->SetText(kNoAddress);
         }
         RefreshConnectButton();
+        TellChanged();
     }
 }
 
@@ -105,11 +123,13 @@ void ConnectionPanel::ApplyDialProgress(uint32_t state, uint32_t error) {
     services_.state.SetDialStatus(text);
     controls_.status->SetText(text);
     if (!IsFaultText(controls_.status->Text())) {
+        TellChanged();
         return;
     }
     controls_.status->SetText(kFaultPrefix + DialStateText(services_.remoteAccess, state, error));
     HangUp(services_.remoteAccess, services_.state, "");
     RefreshConnectButton();
+    TellChanged();
 }
 
 }  // namespace tamsor::vpn

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/remote_access/remote_access.h"
 #include "platform/toolkit/image_button.h"
@@ -47,6 +48,15 @@ struct ConnectionServices {
     ConnectButtonFaces faces;
 };
 
+// What the panel tells watchers outside the window (the control service on the
+// session bus, the command run after a switch). Window thread.
+struct ConnectionListener {
+    // A dial made progress or ended, or the tunnel was hung up.
+    std::function<void()> changed;
+    // The public-IP report showed an address and its location.
+    std::function<void(const std::string& ip, const std::string& location)> publicIpShown;
+};
+
 class ConnectionPanel {
 public:
     ConnectionPanel(ConnectionControls controls, ConnectionServices services);
@@ -79,17 +89,23 @@ public:
     void StopPublicIpReport() { report_.Stop(); }
     bool PublicIpReportRunning() const { return report_.Running(); }
 
+    void AddListener(ConnectionListener listener) { listeners_.push_back(std::move(listener)); }
+    // Whether a dial waits for its outcome.
+    bool Dialing() const { return services_.state.dialing; }
+
     // How the most recent dial of this panel ended.
     DialResult LastDialResult() const { return lastDial_; }
 
 private:
     void ApplyDialProgress(uint32_t state, uint32_t error);
+    void TellChanged();
 
     ConnectionControls controls_;
     ConnectionServices services_;
     PublicIpReport report_;
     std::shared_ptr<ProgressRelay> relay_;
     DialResult lastDial_ = DialResult::TimedOut;
+    std::vector<ConnectionListener> listeners_;
 };
 
 }  // namespace tamsor::vpn

@@ -34,6 +34,16 @@ void PublicIpReport::Show(const std::string& ip, const std::string& location) {
     labels_.location->SetText(location);
 }
 
+void PublicIpReport::TellShown(const std::string& ip, const std::string& location) {
+    if (!shown_ || ip.empty() || Stopped()) {
+        return;
+    }
+    // Queued behind the label writes, and dropped with them when the report is
+    // stopped first.
+    toolkit::ApplyWrite(labels_.currentIp,
+                        [handler = shown_, ip, location] { handler(ip, location); });
+}
+
 void PublicIpReport::ReportPublicIp() {
     Show(kQuerying, kQuerying);
     for (int attempt = 1; attempt <= kReportAttempts && !Stopped(); ++attempt) {
@@ -44,6 +54,7 @@ void PublicIpReport::ReportPublicIp() {
                 PauseFor(services_.state, 100);
                 PauseFor(services_.state, 100);
                 Show(reply.ip, reply.location);
+                TellShown(reply.ip, reply.location);
             }
             // Without a reply the labels keep the querying text.
             return;

@@ -3,6 +3,7 @@
 // and location the machine now has and shows them. At most one report runs; a
 // stopped report writes nothing afterwards.
 #include <functional>
+#include <string>
 
 #include "platform/internet/internet.h"
 #include "platform/toolkit/transparent_label.h"
@@ -28,7 +29,13 @@ public:
         const DialerState& state;  // for its pause
     };
 
+    // Told on the window thread, after the labels, of each address the report
+    // shows.
+    using ShownHandler = std::function<void(const std::string& ip, const std::string& location)>;
+
     PublicIpReport(Labels labels, Services services);
+    // Set before the first report starts.
+    void SetShownHandler(ShownHandler handler) { shown_ = std::move(handler); }
 
     // Stops the report still running, if any, and starts a new one.
     void Start();
@@ -40,10 +47,12 @@ private:
     // The body of the report's worker.
     void ReportPublicIp();
     void Show(const std::string& ip, const std::string& location);
+    void TellShown(const std::string& ip, const std::string& location);
 
     Labels labels_;
     Services services_;
     toolkit::WorkerHandle thread_;
+    ShownHandler shown_;
 };
 
 }  // namespace tamsor::vpn

@@ -1,0 +1,288 @@
+// tamsorctl as a script runs it, against the program in this process on a
+// private session bus: its output, its exit status and its messages.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "tests/app/script_fixture.h"
+
+namespace tamsor::app {
+namespace {
+
+using platform::SimulatedRemoteAccess;
+
+struct CtlRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class TamsorctlTest : public ScriptFixture {
+protected:
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        ASSERT_TRUE(dataHome_.isValid());
+    }
+
+    // Runs tamsorctl with `arguments` until it ends, while this process's
+    // window (and so the service) keeps working.
+    CtlRun Ctl(const QStringList& arguments, const std::string& busAddress = {},
+               const QStringList& prefix = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(
+            QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+            QString::fromStdString(busAddress.empty() ? bus->Address() : busAddress));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome_.path());
+        QProcess ctl;
+        ctl.setProcessEnvironment(environment);
+        if (prefix.isEmpty()) {
+            ctl.start(QStringLiteral(TAMSORCTL_PATH), arguments);
+        } else {
+            ctl.start(prefix.front(), prefix.mid(1) << QStringLiteral(TAMSORCTL_PATH) << arguments);
+        }
+        EXPECT_TRUE(tamsor::testing::WaitUntil([&] { return ctl.state() == QProcess::NotRunning; },
+                                               std::chrono::seconds(60)));
+        return {ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1,
+                ctl.readAllStandardOutput().toStdString(),
+                ctl.readAllStandardError().toStdString()};
+    }
+
+    QString HistoryFile() const {
+        return dataHome_.path() + QStringLiteral("/tamsor/ip-history.sqlite3");
+    }
+
+    QTemporaryDir dataHome_;
+};
+
+TEST_F(TamsorctlTest, SaysPlainlyWhenTheProgramIsNotRunning) {
+    tamsor::testing::PrivateBus empty;
+    ASSERT_FALSE(empty.Address().empty());
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("status")},
+          QStringList{QStringLiteral("switch"), QStringLiteral("--wait")},
+          QStringList{QStringLiteral("disconnect")}}) {
+        const CtlRun run = Ctl(arguments, empty.Address());
+        EXPECT_EQ(run.exitCode, 1) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_NE(run.err.find("Tamsor is not running"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    const CtlRun noBus = Ctl({QStringLiteral("status")}, "unix:path=/nonexistent/bus");
+    EXPECT_EQ(noBus.exitCode, 1);
+    EXPECT_NE(noBus.err.find("no session bus"), std::string::npos) << noBus.err;
+}
+
+TEST_F(TamsorctlTest, UsageErrorsExitWithTwo) {
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{QStringLiteral("reboot")},
+          QStringList{QStringLiteral("status"), QStringLiteral("--wait")},
+          QStringList{QStringLiteral("switch"), QStringLiteral("--timeout"), QStringLiteral("0")},
+          QStringList{QStringLiteral("switch"), QStringLiteral("--timeout")},
+          QStringList{QStringLiteral("history"), QStringLiteral("--limit"), QStringLiteral("x")}}) {
+        const CtlRun run = Ctl(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_NE(run.err.find("usage: tamsorctl"), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(remoteAccess().Dials().empty());
+}
+
+TEST_F(TamsorctlTest, ActionsBeforeSignInFailWithTheReason) {
+    const CtlRun run = Ctl({QStringLiteral("switch")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("nobody is signed in"), std::string::npos) << run.err;
+    const CtlRun status = Ctl({QStringLiteral("status")});
+    EXPECT_EQ(status.exitCode, 0);
+    EXPECT_NE(status.out.find("signed-out"), std::string::npos) << status.out;
+}
+
+TEST_F(TamsorctlTest, ConnectThenStatusAsJson) {
+    SignIn("test", "test123");
+    const CtlRun connect = Ctl({QStringLiteral("connect")});
+    ASSERT_EQ(connect.exitCode, 0) << connect.err;
+    ASSERT_TRUE(WaitUntil([&] { return !client->shownIps.empty(); }));
+
+    const CtlRun run = Ctl({QStringLiteral("status"), QStringLiteral("--json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const QJsonObject status = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    EXPECT_EQ(status.value(QStringLiteral("state")).toString(), QStringLiteral("connected"));
+    EXPECT_EQ(status.value(QStringLiteral("publicIp")).toString().toStdString(), Ip());
+    EXPECT_EQ(status.value(QStringLiteral("location")).toString().toStdString(),
+              main().透明标签_归属地->Text());
+    EXPECT_EQ(status.value(QStringLiteral("line")).toString(),
+              QStringLiteral("default.lines.tamsor.example"));
+    EXPECT_EQ(status.value(QStringLiteral("protocol")).toString(), QStringLiteral("PPTP"));
+
+    const CtlRun again = Ctl({QStringLiteral("connect")});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("already up"), std::string::npos) << again.err;
+}
+
+TEST_F(TamsorctlTest, SwitchWaitPrintsTheNewAddressOnceTheWindowShowsIt) {
+    SignIn("test", "test123");
+    ConnectAndWaitForAddress();
+    const std::string before = Ip();
+
+    const CtlRun run = Ctl({QStringLiteral("switch"), QStringLiteral("--wait")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(IsAddress(Ip())) << Ip();
+    EXPECT_EQ(run.out, Ip() + "\n");
+    EXPECT_NE(Ip(), before);
+    EXPECT_EQ(remoteAccess().Dials().size(), 2u);
+}
+
+TEST_F(TamsorctlTest, FailingSwitchWaitFailsAtOnce) {
+    SignIn("test", "test123");
+    ConnectAndWaitForAddress();
+    remoteAccess().SetScript({{0, 0}, {0, SimulatedRemoteAccess::kErrorPortClosed}});
+
+    const CtlRun run = Ctl({QStringLiteral("switch"), QStringLiteral("--wait")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("the switch failed"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(main().超级按钮_连接->Tag(), "连接");
+}
+
+// The redial comes up with the address it had: no new IP, so the wait runs out.
+TEST_F(TamsorctlTest, SwitchWaitGivesUpAtItsTimeOutOnARepeatedAddress) {
+    SignIn("test", "test123");
+    ConnectAndWaitForAddress();
+    const std::string before = Ip();
+    standin.SetPublicIpReply(before, main().透明标签_归属地->Text());
+    const CtlRun run = Ctl({QStringLiteral("switch"), QStringLiteral("--wait"),
+                            QStringLiteral("--timeout"), QStringLiteral("2")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no new IP within 2 s (the same address " + before + " came again)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Ip(), before);
+}
+
+void CreateHistory(const QString& file) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    const char* schema =
+        "PRAGMA journal_mode=WAL; PRAGMA user_version=1;"
+        "CREATE TABLE IF NOT EXISTS ip_history("
+        "  id INTEGER PRIMARY KEY, ip TEXT NOT NULL, location TEXT NOT NULL DEFAULT '',"
+        "  province TEXT NOT NULL DEFAULT '', city TEXT NOT NULL DEFAULT '',"
+        "  host TEXT NOT NULL DEFAULT '', protocol TEXT NOT NULL DEFAULT '',"
+        "  shown_at INTEGER NOT NULL, held_until INTEGER);"
+        "CREATE INDEX IF NOT EXISTS ip_history_shown_at ON ip_history(shown_at);"
+        "INSERT INTO ip_history(ip, location, province, city, host, protocol, shown_at, held_until)"
+        " VALUES ('203.0.113.1', '广东省深圳市 电信', '广东', '深圳', 'gd-sz.example', 'PPTP',"
+        "         1800000000, 1800000300),"
+        "        ('203.0.113.3', '浙江省杭州市 联通', '浙江', '杭州', 'zj-hz.example', 'SSTP',"
+        "         1800000900, NULL),"
+        "        ('203.0.113.2', '广东省广州市 移动', '广东', '广州', 'gd-gz.example', 'L2TP',"
+        "         1800000300, 1800000900);";
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+TEST_F(TamsorctlTest, HistoryReadsTheDatabaseNewestFirstAndLeavesItAlone) {
+    const CtlRun missing = Ctl({QStringLiteral("history")});
+    EXPECT_EQ(missing.exitCode, 0) << missing.err;
+    EXPECT_EQ(missing.out, "");
+    EXPECT_FALSE(QFile::exists(HistoryFile()));
+
+    CreateHistory(HistoryFile());
+    const QByteArray before = [&] {
+        QFile file(HistoryFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const CtlRun text =
+        Ctl({QStringLiteral("history"), QStringLiteral("--limit"), QStringLiteral("2")});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const QStringList lines =
+        QString::fromStdString(text.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << text.out;
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("203.0.113.3")) &&
+                lines[0].contains(QStringLiteral("浙江省杭州市 联通")) &&
+                lines[0].contains(QStringLiteral("held now")))
+        << text.out;
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("203.0.113.2")) &&
+                lines[1].contains(QStringLiteral("held 600 s")))
+        << text.out;
+
+    const CtlRun json = Ctl({QStringLiteral("history"), QStringLiteral("--json")});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const QJsonArray entries = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].toObject().value(QStringLiteral("ip")).toString(),
+              QStringLiteral("203.0.113.3"));
+    EXPECT_TRUE(entries[0].toObject().value(QStringLiteral("heldUntil")).isNull());
+    EXPECT_EQ(entries[2].toObject().value(QStringLiteral("city")).toString(),
+              QStringLiteral("深圳"));
+    EXPECT_EQ(entries[2].toObject().value(QStringLiteral("heldUntil")).toInteger(), 1800000300);
+    EXPECT_EQ(entries[1].toObject().value(QStringLiteral("protocol")).toString(),
+              QStringLiteral("L2TP"));
+
+    QFile file(HistoryFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+// A bus that lets every user connect: the service itself refuses callers of
+// another user.
+class ForeignUserTest : public TamsorctlTest {
+protected:
+    QString BusConfigFile() override {
+        configDir_ = std::make_unique<QTemporaryDir>();
+        const QString path = configDir_->path() + QStringLiteral("/bus.conf");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(
+                R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+        }
+        return path;
+    }
+    std::unique_ptr<QTemporaryDir> configDir_;
+};
+
+TEST_F(ForeignUserTest, AnotherUsersCallIsRefused) {
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
+        GTEST_SKIP() << "needs root and setpriv to call as another user";
+    }
+    SignIn("test", "test123");
+    const QStringList asNobody{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                               QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+    const CtlRun run = Ctl({QStringLiteral("connect")}, {}, asNobody);
+    if (run.exitCode == 126 || run.exitCode == 127) {
+        GTEST_SKIP() << "tamsorctl cannot be run as another user here: " << run.err;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("only the user running Tamsor may control it"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(remoteAccess().Dials().empty());
+    // Our own user is served on the same bus.
+    EXPECT_EQ(Ctl({QStringLiteral("connect")}).exitCode, 0);
+}
+
+}  // namespace
+}  // namespace tamsor::app
