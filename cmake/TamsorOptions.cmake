@@ -12,6 +12,13 @@ target_compile_definitions(tamsor_options INTERFACE
   TAMSOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 target_include_directories(tamsor_options INTERFACE ${PROJECT_SOURCE_DIR})
 
+# Warnings stop the build where the presets ask for it (dev and the sanitizer
+# builds); a packager's build with a newer compiler is not broken by a new warning.
+option(TAMSOR_WERROR "treat compiler warnings as errors" OFF)
+if(TAMSOR_WERROR)
+  target_compile_options(tamsor_options INTERFACE -Werror)
+endif()
+
 # tamsor_library(<name> <folder> [DEPS ...]): a static library of every .cpp/.h
 # below <folder>; a folder without sources yet gives an interface library.
 function(tamsor_library name folder)
