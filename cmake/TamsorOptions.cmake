@@ -1,6 +1,8 @@
 # Every compiler flag and Qt define lives on this one interface target.
 add_library(tamsor_options INTERFACE)
-target_compile_options(tamsor_options INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(tamsor_options INTERFACE
+  -Wall -Wextra -Wpedantic
+  -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wconversion)
 target_compile_definitions(tamsor_options INTERFACE
   QT_NO_CONTEXTLESS_CONNECT
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
