@@ -7,6 +7,15 @@ target_compile_definitions(tamsor_options INTERFACE
   QT_NO_CONTEXTLESS_CONNECT
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_KEYWORDS
+  # Text crosses between bytes and QString only through a named encoding.
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  # Nothing deprecated up to the oldest Qt we build with (6.4 reads the first
+  # name, 6.5 and later the second).
+  QT_DISABLE_DEPRECATED_BEFORE=0x060400
+  QT_DISABLE_DEPRECATED_UP_TO=0x060400
+  # Bounds and precondition checks of the standard library in debug builds.
+  $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>
   TAMSOR_PRIMARY_BASE_URL_DEFAULT="${TAMSOR_PRIMARY_BASE_URL}"
   TAMSOR_FALLBACK_BASE_URL_DEFAULT="${TAMSOR_FALLBACK_BASE_URL}"
   TAMSOR_ONLINE_PROBE_URL_DEFAULT="${TAMSOR_ONLINE_PROBE_URL}"
