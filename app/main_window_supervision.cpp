@@ -28,13 +28,13 @@ supervision::KillSwitch::Services MainWindow::Parts::KillSwitchServices(
 }
 
 supervision::ReconnectPolicies::Controls MainWindow::Parts::ReconnectControls(MainWindow& window) {
-    const auto option = [](OptionBox& option) {
+    const auto optionOf = [](OptionBox& optionBox) {
         return supervision::ReconnectPolicies::Option{
-            option.box, option.label, [&option](bool ticked) { option.Set(ticked); }};
+            optionBox.box, optionBox.label, [&optionBox](bool ticked) { optionBox.Set(ticked); }};
     };
-    return {option(window.autoReconnectBox),
-            option(window.scheduledReconnectBox),
-            option(window.minimiseAfterConnectBox),
+    return {optionOf(window.autoReconnectBox),
+            optionOf(window.scheduledReconnectBox),
+            optionOf(window.minimiseAfterConnectBox),
             window.编辑框_定时重连秒数,
             window.透明标签_定时重连错误提示,
             window.时钟_掉线自动重连,

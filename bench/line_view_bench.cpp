@@ -75,12 +75,15 @@ struct Bench {
             lines::LineViewControls{lineList, provinceList, provinceChosen, provinceArrow,
                                     searchBox, searchButton, dynamicLabel, dynamicMark, staticLabel,
                                     staticMark, currentLine, chosenLine, connectionStatus},
-            lines::LineViewServices{
-                catalogues, values, workers,
-                [this] { return service::Settings(profile, dir.filePath("T.INI").toStdString()); },
-                [](lines::LineKind) { return service::CatalogueReply{}; },
-                [](const std::string&) { return true; }, [](const std::string&) {}, QPixmap(),
-                QPixmap()});
+            lines::LineViewServices{catalogues, values, workers,
+                                    [this] {
+                                        return service::Settings(
+                                            profile,
+                                            dir.filePath(QStringLiteral("T.INI")).toStdString());
+                                    },
+                                    [](lines::LineKind) { return service::CatalogueReply{}; },
+                                    [](const std::string&) { return true; },
+                                    [](const std::string&) {}, QPixmap(), QPixmap()});
         lineList->viewport()->installEventFilter(&paints);
     }
 

@@ -22,7 +22,7 @@ constexpr size_t kFileBytes = size_t{148} * 1024 * 1024 / 10;
 // A file of another program's sections with the known key in the middle, dated
 // back as a file of an earlier session is.
 std::string MakeFile(const QTemporaryDir& dir) {
-    const std::string path = dir.filePath("Tamsor.INI").toStdString();
+    const std::string path = dir.filePath(QStringLiteral("Tamsor.INI")).toStdString();
     std::string text;
     for (size_t n = 0; text.size() < kFileBytes / 2; ++n) {
         text += "[unknown " + std::to_string(n) + "]\r\nkey=some value of a program\r\n";

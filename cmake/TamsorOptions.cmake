@@ -1,15 +1,33 @@
 # Every compiler flag and Qt define lives on this one interface target.
 add_library(tamsor_options INTERFACE)
-target_compile_options(tamsor_options INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(tamsor_options INTERFACE
+  -Wall -Wextra -Wpedantic
+  -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wconversion)
 target_compile_definitions(tamsor_options INTERFACE
   QT_NO_CONTEXTLESS_CONNECT
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_KEYWORDS
+  # Text crosses between bytes and QString only through a named encoding.
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  # Nothing deprecated up to the oldest Qt we build with (6.4 reads the first
+  # name, 6.5 and later the second).
+  QT_DISABLE_DEPRECATED_BEFORE=0x060400
+  QT_DISABLE_DEPRECATED_UP_TO=0x060400
+  # Bounds and precondition checks of the standard library in debug builds.
+  $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>
   TAMSOR_PRIMARY_BASE_URL_DEFAULT="${TAMSOR_PRIMARY_BASE_URL}"
   TAMSOR_FALLBACK_BASE_URL_DEFAULT="${TAMSOR_FALLBACK_BASE_URL}"
   TAMSOR_ONLINE_PROBE_URL_DEFAULT="${TAMSOR_ONLINE_PROBE_URL}"
   TAMSOR_DEFAULT_SERVER_DEFAULT="${TAMSOR_DEFAULT_SERVER}"
   TAMSOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+# Warnings stop the build where the presets ask for it (dev and the sanitizer
+# builds); a packager's build with a newer compiler is not broken by a new warning.
+option(TAMSOR_WERROR "treat compiler warnings as errors" OFF)
+if(TAMSOR_WERROR)
+  target_compile_options(tamsor_options INTERFACE -Werror)
+endif()
 
 # tamsor_test(<name> <folder> LABEL <label> [WITHOUT_WIDGETS] [DEPS ...]): one
 # GoogleTest executable of every .cpp below tests/<folder>, run by CTest. DEPS

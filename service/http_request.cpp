@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::array<const char*, 8> kVerbs{"GET",     "POST",   "HEAD",  "PUT",
                                             "OPTIONS", "DELETE", "TRACE", "CONNECT"};
-constexpr int kPost = 1;
 constexpr int kDefaultTimeoutMs = 15000;
 
 int TimeoutMs(int seconds) {
@@ -42,7 +41,10 @@ void SetHeaderLine(platform::HttpRequestObject& object, const std::string& line)
 
 HttpResponse HttpRequest(platform::Internet& internet, HttpRequestParams& params) {
     HttpResponse response;
-    const int method = (params.method < 0 || params.method > 7) ? 0 : params.method;
+    const int methodNumber = static_cast<int>(params.method);
+    const HttpMethod method = methodNumber < 0 || methodNumber >= static_cast<int>(kVerbs.size())
+                                  ? HttpMethod::Get
+                                  : params.method;
 
     std::unique_ptr<platform::HttpRequestObject> created;
     platform::HttpRequestObject* object = params.requestObject;
@@ -59,25 +61,25 @@ HttpResponse HttpRequest(platform::Internet& internet, HttpRequestParams& params
         object->SetTimeouts(ms, ms, ms, ms);
     }
     if (!params.proxy.empty()) {
-        object->SetProxy(2, params.proxy);
+        object->SetProxy(platform::ProxySetting::Named, params.proxy);
     }
     object->Open(kVerbs[static_cast<size_t>(method)], params.url);
     if (params.noRedirect) {
-        object->SetOption(6, 0);
+        object->SetOption(platform::RequestOption::FollowRedirects, 0);
     }
     // No option asks the object to ignore certificate errors: servers are always
     // verified.
 
     if (params.completeHeaders) {
-        CompleteDefaultHeaders(params.headers, params.url, method == kPost);
+        CompleteDefaultHeaders(params.headers, params.url, method == HttpMethod::Post);
     }
     if (params.normaliseNames) {
         params.headers = NormaliseHeaderNames(params.headers);
     }
 
     if (!params.proxy.empty() && !params.proxyUser.empty()) {
-        object->SetCredentials(params.proxyUser, params.proxyPassword, params.proxyCredentialFlag);
-        if (params.proxyCredentialFlag == 1) {
+        object->SetCredentials(params.proxyUser, params.proxyPassword, params.proxyCredentialsFor);
+        if (params.proxyCredentialsFor == platform::CredentialsFor::Proxy) {
             object->SetRequestHeader(
                 "Proxy-Authorization",
                 "Basic " + EncodeBase64(params.proxyUser + ":" + params.proxyPassword));

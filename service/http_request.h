@@ -7,9 +7,12 @@
 
 namespace tamsor::service {
 
+// The request methods by their numbers; a number outside them sends a GET.
+enum class HttpMethod : int { Get = 0, Post, Head, Put, Options, Delete, Trace, Connect };
+
 struct HttpRequestParams {
     std::string url;
-    int method = 0;  // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT
+    HttpMethod method = HttpMethod::Get;
     std::string postText;
     std::optional<std::string> cookies;  // in/out; nullopt = not given
     std::string headers;                 // in/out: lines "Name: value" joined by CR LF
@@ -19,7 +22,7 @@ struct HttpRequestParams {
     int timeoutSeconds = 0;  // -1: the object's own; below 1: 15 s
     std::string proxyUser;
     std::string proxyPassword;
-    int proxyCredentialFlag = 1;
+    platform::CredentialsFor proxyCredentialsFor = platform::CredentialsFor::Proxy;
     platform::HttpRequestObject* requestObject = nullptr;
     bool mergeCookies = true;
     bool completeHeaders = true;

@@ -18,6 +18,11 @@ namespace {
 // the window thread can never hang on the kernel.
 constexpr int kReplyTimeoutSeconds = 2;
 
+// The payload after a netlink header: NLMSG_DATA without its C-style casts.
+const void* Payload(const nlmsghdr& header) {
+    return reinterpret_cast<const char*>(&header) + NLMSG_HDRLEN;
+}
+
 // One rtnetlink socket for one request and its replies.
 class RouteSocket {
 public:
@@ -79,7 +84,7 @@ public:
                     if (header->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) {
                         return -1;
                     }
-                    return -static_cast<const nlmsgerr*>(NLMSG_DATA(header))->error;
+                    return -static_cast<const nlmsgerr*>(Payload(*header))->error;
                 }
                 if (!visit(*header)) {
                     return 0;
@@ -99,7 +104,7 @@ std::vector<char> LinkRequest(__u16 type, __u16 flags, const ifinfomsg& link) {
     auto* header = reinterpret_cast<nlmsghdr*>(message.data());
     header->nlmsg_type = type;
     header->nlmsg_flags = flags;
-    std::memcpy(NLMSG_DATA(header), &link, sizeof link);
+    std::memcpy(message.data() + NLMSG_HDRLEN, &link, sizeof link);
     return message;
 }
 
@@ -114,7 +119,7 @@ void AppendAttribute(std::vector<char>& message, __u16 type, const void* data, s
 
 // The interface name of a link reply; empty when it carries none.
 std::string LinkName(const nlmsghdr& header) {
-    const auto* link = static_cast<const ifinfomsg*>(NLMSG_DATA(&header));
+    const auto* link = static_cast<const ifinfomsg*>(Payload(header));
     int length = static_cast<int>(header.nlmsg_len) - static_cast<int>(NLMSG_LENGTH(sizeof *link));
     for (const auto* attribute = IFLA_RTA(link); RTA_OK(attribute, length);
          attribute = RTA_NEXT(attribute, length)) {
@@ -145,7 +150,7 @@ std::vector<AdapterInfo> KernelAdapters::List() {
             header.nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) {
             return true;
         }
-        const auto* link = static_cast<const ifinfomsg*>(NLMSG_DATA(&header));
+        const auto* link = static_cast<const ifinfomsg*>(Payload(header));
         std::string name = LinkName(header);
         if ((link->ifi_flags & IFF_LOOPBACK) == 0 && !name.empty()) {
             adapters.push_back({name, name});

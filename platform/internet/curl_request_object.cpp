@@ -49,8 +49,8 @@ void CurlRequestObject::SetTimeouts(int resolveMs, int connectMs, int sendMs, in
     receiveMs_ = receiveMs;
 }
 
-void CurlRequestObject::SetProxy(int setting, const std::string& proxy) {
-    proxy_ = setting == 2 ? proxy : std::string();
+void CurlRequestObject::SetProxy(ProxySetting setting, const std::string& proxy) {
+    proxy_ = setting == ProxySetting::Named ? proxy : std::string();
 }
 
 void CurlRequestObject::Open(const std::string& verb, const std::string& url) {
@@ -60,19 +60,19 @@ void CurlRequestObject::Open(const std::string& verb, const std::string& url) {
     requestHeaders_.clear();
 }
 
-void CurlRequestObject::SetOption(int option, int value) {
-    if (option == 6) {
+void CurlRequestObject::SetOption(RequestOption option, int value) {
+    if (option == RequestOption::FollowRedirects) {
         followRedirects_ = value != 0;
     }
-    // Option 4 would name certificate errors to ignore; certificates are always
-    // verified, so it is accepted and has no effect, like every other option.
+    // IgnoreCertificateErrors would name certificate errors to ignore; certificates
+    // are always verified, so it is accepted and has no effect, like every other option.
 }
 
 void CurlRequestObject::SetCredentials(const std::string& user, const std::string& password,
-                                       int flag) {
-    if (flag == 0) {
+                                       CredentialsFor target) {
+    if (target == CredentialsFor::Server) {
         serverCredentials_ = {user, password};
-    } else if (flag == 1) {
+    } else if (target == CredentialsFor::Proxy) {
         proxyCredentials_ = {user, password};
     }
 }

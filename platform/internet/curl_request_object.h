@@ -28,12 +28,12 @@ public:
     // connecting share one limit (their sum). The send and receive limits end a
     // transfer on which nothing moves for that long (whole seconds, at least one).
     void SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs) override;
-    // Setting 2 uses `proxy`; 0 and 1 go direct.
-    void SetProxy(int setting, const std::string& proxy) override;
+    // Named uses `proxy`; Default and Direct go direct.
+    void SetProxy(ProxySetting setting, const std::string& proxy) override;
     void Open(const std::string& verb, const std::string& url) override;
-    void SetOption(int option, int value) override;
-    // Flag 0: credentials for the server; 1: for the proxy.
-    void SetCredentials(const std::string& user, const std::string& password, int flag) override;
+    void SetOption(RequestOption option, int value) override;
+    void SetCredentials(const std::string& user, const std::string& password,
+                        CredentialsFor target) override;
     // A second header of the same name (any case) replaces the first in its place;
     // an empty value removes it. A name that is not an HTTP token, or a value with
     // a line break, is refused.

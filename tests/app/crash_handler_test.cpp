@@ -49,7 +49,7 @@ TEST_P(CrashHandlerTest, FaultEndsInAReportTitledWithTheCrashText) {
     ASSERT_TRUE(
         tamsor::testing::WaitUntil([&] { return ReadAll(out).find('\n') != std::string::npos; }));
     const std::string report = ReadAll(out);
-    EXPECT_EQ(report.substr(0, report.find('\n')), kCrashTitle);
+    EXPECT_EQ(report.substr(0, report.find('\n')), "程序异常：");
     EXPECT_NE(report.find(c.expected), std::string::npos) << report;
 }
 
@@ -58,17 +58,17 @@ INSTANTIATE_TEST_SUITE_P(Faults, CrashHandlerTest,
                                            CrashCase{"abort", SIGABRT, "SIGABRT"},
                                            CrashCase{"throw", SIGABRT, "deliberate fault"},
                                            CrashCase{"thread-throw", SIGABRT, "fault on a worker"}),
-                         [](const auto& info) {
-                             return info.param.mode == "thread-throw" ? std::string("threadThrow")
-                                                                      : info.param.mode;
+                         [](const auto& test) {
+                             return test.param.mode == "thread-throw" ? std::string("threadThrow")
+                                                                      : test.param.mode;
                          });
 
 TEST(CrashReport, WithoutDetailsShowsTheFallbackText) {
     platform::SimulatedMessageBoxes boxes;
     EXPECT_EQ(ShowCrashReport("/nonexistent/details.txt", boxes), 0);
     ASSERT_EQ(boxes.All().size(), 1u);
-    EXPECT_EQ(boxes.All()[0].title, kCrashTitle);
-    EXPECT_EQ(boxes.All()[0].text, kCrashFallbackText);
+    EXPECT_EQ(boxes.All()[0].title, "程序异常：");
+    EXPECT_EQ(boxes.All()[0].text, "程序发生严重错误，无法获取异常信息，程序准备关闭");
     EXPECT_EQ(boxes.All()[0].icon, platform::MessageIcon::Error);
 }
 

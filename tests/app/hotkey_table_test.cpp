@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{vk::kShift, vk::kReturn}, {}}},
                     1},
         TriggerCase{"OtherKeysDoNotMatter", 0, {{{'A', vk::kReturn}, {}}}, 1}),
-    [](const ::testing::TestParamInfo<TriggerCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<TriggerCase>& test) { return test.param.name; });
 
 TEST(HotkeyTableWithoutKeys, SaysOnceThatTheTriggerIsOffAndDoesNotPoll) {
     toolkit::Workers workers;

@@ -6,7 +6,6 @@
 #include <QTest>
 
 #include "app/login_settings.h"
-#include "app/login_texts.h"
 #include "tests/app/app_fixture.h"
 
 namespace tamsor::app {
@@ -69,8 +68,8 @@ TEST_F(KeyringPromptTest, AutomaticSignInWaitsForThePassword) {
 TEST_F(KeyringPromptTest, CancelledPromptLeavesThePasswordToTheUser) {
     StartWithLockedKeyring("yes");
     secrets().AnswerPrompt(false);
-    EXPECT_TRUE(WaitUntil(
-        [&] { return windows->login.透明标签_登录状态->Text() == login_texts::kEnterPassword; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return windows->login.透明标签_登录状态->Text() == "请输入密码！"; }));
     EXPECT_EQ(Password(), "");
     ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(30)));
     EXPECT_EQ(SignInRequests(), 0u);
@@ -79,7 +78,7 @@ TEST_F(KeyringPromptTest, CancelledPromptLeavesThePasswordToTheUser) {
 
 TEST_F(KeyringPromptTest, PasswordTypedDuringThePromptWinsOverTheLateAnswer) {
     StartWithLockedKeyring("yes");
-    QTest::keyClicks(windows->login.编辑框_密码, "typed");
+    QTest::keyClicks(windows->login.编辑框_密码, QStringLiteral("typed"));
     secrets().AnswerPrompt(true);
     EXPECT_TRUE(WaitUntil([&] { return secrets().Peek(kPasswordSecretKey) == "typed"; }));
     EXPECT_EQ(Password(), "typed");
@@ -141,7 +140,7 @@ TEST_P(PlainPasswordTest, LeavesTheSettingsFile) {
 INSTANTIATE_TEST_SUITE_P(Stores, PlainPasswordTest,
                          ::testing::Values(PlainPasswordCase{"StoreAnswers", true, "old-plain"},
                                            PlainPasswordCase{"NoStore", false, ""}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace tamsor::app

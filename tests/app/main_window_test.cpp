@@ -2,7 +2,6 @@
 // exit through the confirm window, the protocol marks and start-with-system.
 #include <gtest/gtest.h>
 
-#include "app/main_window_texts.h"
 #include "platform/toolkit/pictures.h"
 #include "tests/app/app_fixture.h"
 
@@ -84,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OddSettingCase{"One", service::kMinimiseAfterConnect, "1"},
                       OddSettingCase{"Blank", service::kKillSwitch, " yes"},
                       OddSettingCase{"True", service::kScheduledReconnect, "true"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST_F(MainWindowTest, IntervalThatIsNotANumberTicksTheBoxButRunsNothing) {
     WriteSetting(service::kScheduledReconnect, "yes");
@@ -141,7 +140,7 @@ TEST_F(MainWindowTest, LogoutKeepsTheTunnelAndTheLabelsOfTheFirstAccount) {
     remoteAccess().AddConnection({0, "Tamsor", "vpn", ""});
     main().透明标签_注销->pressed();
     ASSERT_TRUE(windows->confirm.IsVisible());
-    EXPECT_EQ(windows->confirm.透明标签_提示信息->Text(), kLogoutPrompt);
+    EXPECT_EQ(windows->confirm.透明标签_提示信息->Text(), "确认注销吗？");
     windows->confirm.超级按钮_确认->click();
     EXPECT_TRUE(windows->login.IsVisible());
     EXPECT_FALSE(windows->confirm.IsVisible());
@@ -159,7 +158,7 @@ TEST_F(MainWindowTest, LaterRequestReplacesTheQuestionAndExitHangsUpFirst) {
     remoteAccess().AddConnection({0, "Tamsor", "vpn", ""});
     main().透明标签_注销->pressed();
     main().透明标签_关闭->pressed();
-    EXPECT_EQ(windows->confirm.透明标签_提示信息->Text(), kExitPrompt);
+    EXPECT_EQ(windows->confirm.透明标签_提示信息->Text(), "确认退出程序吗？");
     windows->confirm.超级按钮_确认->click();
     EXPECT_EQ(remoteAccess().HangUps().size(), 1u);
     EXPECT_TRUE(processControl().Ended());
@@ -185,7 +184,7 @@ TEST_F(MainWindowTest, SystemCloseRequestsAskOrHideButNeverEnd) {
     main().close();
     EXPECT_TRUE(main().IsVisible());
     EXPECT_TRUE(windows->confirm.IsVisible());
-    EXPECT_EQ(windows->confirm.透明标签_提示信息->Text(), kExitPrompt);
+    EXPECT_EQ(windows->confirm.透明标签_提示信息->Text(), "确认退出程序吗？");
     windows->confirm.close();
     EXPECT_FALSE(windows->confirm.IsVisible());
     EXPECT_FALSE(processControl().Ended());

@@ -3,48 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QLoggingCategory>
 #include <QTest>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "app/settings_failure_notice.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace tamsor::app {
 namespace {
-
-// Collects the messages of the settings log while it lives.
-class SettingsLogCapture {
-public:
-    SettingsLogCapture() {
-        std::lock_guard lock(mutex_);
-        lines_.clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("tamsor.settings.warning=true"));
-        previous_ = qInstallMessageHandler(&SettingsLogCapture::Handle);
-    }
-    ~SettingsLogCapture() {
-        qInstallMessageHandler(previous_);
-        QLoggingCategory::setFilterRules(QString());
-    }
-    std::vector<std::string> Lines() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-private:
-    static void Handle(QtMsgType, const QMessageLogContext& context, const QString& text) {
-        if (context.category != nullptr && std::string(context.category) == "tamsor.settings") {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(text.toStdString());
-        }
-    }
-
-    static inline std::mutex mutex_;
-    static inline std::vector<std::string> lines_;
-    QtMessageHandler previous_ = nullptr;
-};
 
 class SettingsNoticeTest : public AppFixture {};
 
@@ -55,21 +22,21 @@ TEST_F(SettingsNoticeTest, SettingsLogIsOffByDefault) {
 
 TEST_F(SettingsNoticeTest, UnsavableFileIsToldOnceAndEveryFailureLogged) {
     ASSERT_EQ(::mkdir(SettingsFile().c_str(), 0700), 0);
-    SettingsLogCapture log;
+    testing::LogCapture log("tamsor.settings");
     windows->Start();
     ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(30)));
     EXPECT_TRUE(messageBoxes().All().empty());
 
-    QTest::keyClicks(windows->login.编辑框_帐号, "abc");
+    QTest::keyClicks(windows->login.编辑框_帐号, QStringLiteral("abc"));
     EXPECT_EQ(windows->login.编辑框_帐号->Text(), "abc");
 
     const auto shown = messageBoxes().All();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "友情提醒:");
     EXPECT_EQ(shown[0].text,
-              SettingsFailureText(SettingsFile(), platform::ProfileWriteError::NotAFile));
-    EXPECT_NE(shown[0].text.find(SettingsFile()), std::string::npos);
-    EXPECT_NE(shown[0].text.find("请将它删除或改名"), std::string::npos);
+              "设置无法保存到文件：\n" + SettingsFile() +
+                  "\n该位置是一个文件夹或特殊文件，而不是设置文件。请将它删除或改名。"
+                  "\n在此之前，更改的设置不会被保存。");
 
     const auto lines = log.Lines();
     ASSERT_EQ(lines.size(), 3u);  // one a keystroke

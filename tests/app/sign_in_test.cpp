@@ -6,14 +6,11 @@
 #include <iterator>
 
 #include "app/login_settings.h"
-#include "app/login_texts.h"
 #include "platform/toolkit/pictures.h"
 #include "tests/app/app_fixture.h"
 
 namespace tamsor::app {
 namespace {
-
-namespace texts = login_texts;
 
 class SignInTest : public AppFixture {
 protected:
@@ -67,13 +64,13 @@ TEST_P(SignInStatusTest, ShowsTheStatusTextAndStaysOnTheSignInWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, SignInStatusTest,
-    ::testing::Values(StatusCase{"BothEmpty", "", "", texts::kEnterBoth, 0},
-                      StatusCase{"AccountOnly", "test", "", texts::kEnterPassword, 0},
-                      StatusCase{"PasswordOnly", "", "test123", texts::kEnterAccount, 0},
+    ::testing::Values(StatusCase{"BothEmpty", "", "", "请输入账号和密码！", 0},
+                      StatusCase{"AccountOnly", "test", "", "请输入密码！", 0},
+                      StatusCase{"PasswordOnly", "", "test123", "请输入账号！", 0},
                       StatusCase{"WrongPassword", "test", "nope", "密码错误", 1},
                       StatusCase{"ExpiredAccount", "bob", "bob-pass", "账号已过期", 1},
                       StatusCase{"BlanksAreSentAsTyped", " test", "test123", "用户不存在", 1}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST_F(SignInTest, RefusalMessageComesFromTheService) {
     StartAndSettle();
@@ -126,7 +123,7 @@ TEST_F(SignInTest, OfflineAtBothProbesSaysSo) {
     StartAndSettle();
     internet().SetOnline(false);
     SignIn("test", "test123");
-    EXPECT_EQ(Status(), texts::kOffline);
+    EXPECT_EQ(Status(), "访问网络失败，当前你的电脑可能无网络，请联网后再试");
     EXPECT_EQ(SignInRequests(), 0u);
 }
 

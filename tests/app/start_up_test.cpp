@@ -53,7 +53,7 @@ TEST_F(StartUpTest, SecondCopyShowsTheMessageAndEndsBeforeAnythingElse) {
 
     ASSERT_EQ(messageBoxes().All().size(), 1u);
     EXPECT_EQ(messageBoxes().All()[0].title, "友情提醒:");
-    EXPECT_EQ(messageBoxes().All()[0].text, login_texts::kAlreadyRunning);
+    EXPECT_EQ(messageBoxes().All()[0].text, "程序已运行，请勿重复打开！");
     EXPECT_EQ(messageBoxes().All()[0].icon, platform::MessageIcon::Error);
     EXPECT_TRUE(processControl().Ended());
     EXPECT_EQ(processControl().ExitCode(), 0);

@@ -28,7 +28,7 @@ protected:
             return;
         }
         adapters_ = std::make_unique<NetworkManagerAdapters>(sandbox_->BusAddress());
-        ASSERT_TRUE(WaitUntil([&] { return DeviceState("veth0") == kActivated; }));
+        ASSERT_TRUE(WaitUntil([&] { return DeviceState(QStringLiteral("veth0")) == kActivated; }));
     }
     void TearDown() override {
         adapters_.reset();
@@ -111,19 +111,19 @@ TEST_F(NetworkManagerAdaptersTest, LeavesOutTheTunnelOfAnActiveVpn) {
 // change that makes the daemon reconsider its devices; enabling brings it back.
 TEST_F(NetworkManagerAdaptersTest, DisableDisconnectsForGoodAndEnableActivatesAgain) {
     ASSERT_TRUE(adapters_->SetEnabled("veth0", false));
-    ASSERT_TRUE(WaitUntil([&] { return DeviceState("veth0") == kDisconnected; }));
-    EXPECT_EQ(DeviceActiveConnection("veth0"), QStringLiteral("/"));
+    ASSERT_TRUE(WaitUntil([&] { return DeviceState(QStringLiteral("veth0")) == kDisconnected; }));
+    EXPECT_EQ(DeviceActiveConnection(QStringLiteral("veth0")), QStringLiteral("/"));
 
     ASSERT_EQ(sandbox_->RunInside("ip link set veth1 down && ip link set veth1 up"), 0);
     // A re-activation that must not happen: a bounded wait that is expected to
     // run out, long enough for the daemon's carrier and autoconnect handling.
-    EXPECT_FALSE(
-        WaitUntil([&] { return DeviceState("veth0") != kDisconnected; }, std::chrono::seconds(5)))
-        << "the device went to state " << DeviceState("veth0");
+    EXPECT_FALSE(WaitUntil([&] { return DeviceState(QStringLiteral("veth0")) != kDisconnected; },
+                           std::chrono::seconds(5)))
+        << "the device went to state " << DeviceState(QStringLiteral("veth0"));
 
     ASSERT_TRUE(adapters_->SetEnabled("veth0", true));
-    EXPECT_TRUE(WaitUntil([&] { return DeviceState("veth0") == kActivated; }));
-    EXPECT_EQ(ManagerProperty(DeviceActiveConnection("veth0"),
+    EXPECT_TRUE(WaitUntil([&] { return DeviceState(QStringLiteral("veth0")) == kActivated; }));
+    EXPECT_EQ(ManagerProperty(DeviceActiveConnection(QStringLiteral("veth0")),
                               QStringLiteral("org.freedesktop.NetworkManager.Connection.Active"),
                               QStringLiteral("Id"))
                   .toString(),
@@ -144,11 +144,11 @@ TEST_F(NetworkManagerAdaptersTest, RefusesWhatItCannotSwitch) {
     for (const Case& c : cases) {
         EXPECT_FALSE(adapters_->SetEnabled(c.name, c.enabled)) << '"' << c.name << '"';
     }
-    EXPECT_EQ(DeviceState("veth0"), kActivated);
+    EXPECT_EQ(DeviceState(QStringLiteral("veth0")), kActivated);
 
     // Disconnecting twice: the second finds nothing to disconnect.
     ASSERT_TRUE(adapters_->SetEnabled("veth0", false));
-    ASSERT_TRUE(WaitUntil([&] { return DeviceState("veth0") == kDisconnected; }));
+    ASSERT_TRUE(WaitUntil([&] { return DeviceState(QStringLiteral("veth0")) == kDisconnected; }));
     EXPECT_FALSE(adapters_->SetEnabled("veth0", false));
 }
 

@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Protocols, NetworkManagerDialerProtocolTest,
                                                         "org.freedesktop.NetworkManager.l2tp"},
                                            ProtocolCase{"SSTP", 5, "vpn1.example:4433",
                                                         "org.freedesktop.NetworkManager.sstp"}),
-                         [](const ::testing::TestParamInfo<ProtocolCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ProtocolCase>& test) {
+                             return std::string(test.param.name);
                          });
 
 // Switch IP hangs up and dials again at once: the second dial connects too.

@@ -10,14 +10,14 @@
 namespace tamsor::lines::testing {
 
 struct ReplyLine {
-    ReplyLine(std::string province, std::string city, std::string domain, std::string isp,
-              std::int32_t status = 0, std::string ip = {})
-        : province(std::move(province)),
-          city(std::move(city)),
-          domain(std::move(domain)),
-          isp(std::move(isp)),
-          status(status),
-          ip(std::move(ip)) {}
+    ReplyLine(std::string provinceText, std::string cityText, std::string domainText,
+              std::string ispText, std::int32_t statusCode = 0, std::string ipText = {})
+        : province(std::move(provinceText)),
+          city(std::move(cityText)),
+          domain(std::move(domainText)),
+          isp(std::move(ispText)),
+          status(statusCode),
+          ip(std::move(ipText)) {}
     std::string province;
     std::string city;
     std::string domain;

@@ -185,7 +185,7 @@ protected:
     std::vector<std::string> ListedCities() { return ColumnTexts(超级列表框_节点列表, 2); }
 
     QTemporaryDir dir;
-    const std::string settingsPath = dir.filePath("Tamsor.INI").toStdString();
+    const std::string settingsPath = dir.filePath(QStringLiteral("Tamsor.INI")).toStdString();
     platform::IniProfileFile profile;
     Catalogues catalogues;
     LineViewValues values;

@@ -183,7 +183,7 @@ TEST_F(LineViewTest, SearchReadsTheStaticCatalogueInStaticMode) {
 TEST_F(LineViewTest, EnterInTheSearchBoxDoesNotSearch) {
     view->SwitchLineMode(kDynamicMode);
     编辑框_搜索->setFocus();
-    QTest::keyClicks(编辑框_搜索, "SHEN");
+    QTest::keyClicks(编辑框_搜索, QStringLiteral("SHEN"));
     QTest::keyClick(编辑框_搜索, Qt::Key_Return);
     QTest::keyClick(编辑框_搜索, Qt::Key_Enter);
     EXPECT_EQ(ListedCities(), DynamicCities());

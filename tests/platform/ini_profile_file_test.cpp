@@ -28,7 +28,7 @@ const std::string kAccountGbk = "\xD5\xCA\xBA\xC5";
 
 class IniProfileFileTest : public ::testing::Test {
 protected:
-    std::string Path() const { return dir_.filePath("Tamsor.INI").toStdString(); }
+    std::string Path() const { return dir_.filePath(QStringLiteral("Tamsor.INI")).toStdString(); }
     std::string Read(const std::string& section, const std::string& key) {
         return file_.Read(Path(), section, key);
     }
@@ -184,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
         LongValueCase{"one over", std::string(10240, 'a'), std::string(10239, 'a')},
         LongValueCase{"two-byte characters", Repeat("中", 5200), Repeat("中", 5119)},
         LongValueCase{"four-byte characters", "a" + Repeat("😀", 2560), "a" + Repeat("😀", 2559)}),
-    [](const auto& info) {
-        std::string name = info.param.what;
+    [](const auto& test) {
+        std::string name = test.param.what;
         for (char& c : name) {
             c = c == ' ' || c == '-' ? '_' : c;
         }
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"cut_off_character", "[S]\r\nK=v\x81"},
                       BadFileCase{"zero_bytes", std::string("[S]\0K=v\r\n\0\0", 12)},
                       BadFileCase{"binary", std::string("\x00\x01[\x02=\xFF]\n\n\r", 10)}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& test) { return std::string(test.param.what); });
 
 TEST_P(IniBadFileTest, ReadsEmptyAndCanStillBeWritten) {
     WriteBytes(Path(), GetParam().bytes);
@@ -267,7 +267,7 @@ TEST_F(IniProfileFileTest, RefusesWhatCannotStandInALine) {
 }
 
 TEST_F(IniProfileFileTest, PlantedLinkIsReplacedNotFollowed) {
-    const std::string victim = dir_.filePath("victim").toStdString();
+    const std::string victim = dir_.filePath(QStringLiteral("victim")).toStdString();
     WriteBytes(victim, "[S]\r\nK=victim's\r\n");
     ASSERT_EQ(::symlink(victim.c_str(), Path().c_str()), 0);
 
@@ -323,7 +323,8 @@ TEST_F(IniProfileFileTest, FailedWriteLeavesTheOldFileWholeAndNoLeftovers) {
 }
 
 TEST_F(IniProfileFileTest, WriteIntoMissingDirectoryFails) {
-    EXPECT_FALSE(file_.Write(dir_.filePath("no/such/dir/Tamsor.INI").toStdString(), "S", "K", "v"));
+    EXPECT_FALSE(file_.Write(dir_.filePath(QStringLiteral("no/such/dir/Tamsor.INI")).toStdString(),
+                             "S", "K", "v"));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "platform/system/keychain_secret_store.h"
+#include "platform/system/log_categories.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/wait.h"
 
 namespace tamsor::platform {
@@ -51,7 +53,7 @@ protected:
         if (!ready_) {
             GTEST_SKIP() << "no private session bus with the fake Secret Service";
         }
-        Control("Reset", {false});
+        Control(QStringLiteral("Reset"), {false});
     }
 
     static QDBusMessage Call(const QString& iface, const QString& method, QVariantList args = {}) {
@@ -83,16 +85,16 @@ protected:
     }
 
     // Runs one request to its answer on an unlocked keyring.
-    bool StoreNow(SecretStore& store, const std::string& secret) {
+    bool StoreNow(SecretStore& target, const std::string& secret) {
         std::optional<bool> ok;
-        store.Store(kKey.toStdString(), secret, [&](bool done) { ok = done; });
+        target.Store(kKey.toStdString(), secret, [&](bool done) { ok = done; });
         EXPECT_TRUE(WaitUntil([&] { return ok.has_value(); }));
         return ok.value_or(false);
     }
-    std::optional<std::string> LoadNow(SecretStore& store) {
+    std::optional<std::string> LoadNow(SecretStore& target) {
         bool answered = false;
         std::optional<std::string> secret;
-        store.Load(kKey.toStdString(), [&](std::optional<std::string> s) {
+        target.Load(kKey.toStdString(), [&](std::optional<std::string> s) {
             answered = true;
             secret = std::move(s);
         });
@@ -193,6 +195,35 @@ TEST_F(KeychainSecretStoreTest, AnAnswerAfterTheStoreIsGoneReachesNobody) {
     // answer, the abandoned one has had its own.
     EXPECT_EQ(LoadNow(store), "kept");
     EXPECT_FALSE(called);
+}
+
+TEST_F(KeychainSecretStoreTest, FailuresAreLoggedWithoutTheSecretWhenTheLogIsOn) {
+    EXPECT_FALSE(lcKeychain().isWarningEnabled());
+    EXPECT_FALSE(lcKeychain().isInfoEnabled());
+
+    tamsor::testing::LogCapture log("tamsor.keychain");
+    ASSERT_TRUE(StoreNow(store, "kept 密码"));
+    EXPECT_EQ(LoadNow(store), "kept 密码");
+    EXPECT_TRUE(log.Lines().empty()) << "a request that succeeds says nothing";
+
+    LockKeyring();
+    bool loaded = false;
+    store.Load(kKey.toStdString(), [&](std::optional<std::string>) { loaded = true; });
+    ASSERT_TRUE(WaitUntil([] { return PromptsShown() == 1; }));
+    AnswerPrompts(true);
+    ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind("read failed: ", 0), 0u) << log.Lines()[0];
+
+    Control(QStringLiteral("Reset"), {false});
+    EXPECT_EQ(LoadNow(store), std::nullopt);
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[1].rfind("read failed: ", 0), 0u) << log.Lines()[1];
+
+    for (const std::string& line : log.Lines()) {
+        EXPECT_EQ(line.find("kept 密码"), std::string::npos) << line;
+        EXPECT_EQ(line.find(kKey.toStdString()), std::string::npos) << line;
+    }
 }
 
 }  // namespace

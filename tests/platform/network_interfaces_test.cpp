@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "ip link set veth0 master br0; ip link set veth0 up; "
                       "ip addr add 192.168.5.2/24 dev br0; ip link set br0 up",
                       true}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace tamsor::platform

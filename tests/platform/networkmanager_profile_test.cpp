@@ -78,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Protocols, ProfileTest,
                                                         {"password-flags", "0"},
                                                         {"refuse-eap", "yes"},
                                                         {"connection-type", "password"}}}),
-                         [](const ::testing::TestParamInfo<ProfileCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ProfileCase>& test) {
+                             return std::string(test.param.name);
                          });
 
 TEST(ProfileEntryTest, WrittenEntryCarriesNoAccountAndNoSecret) {

@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"RepeatedAndUnknownStatesAreQuiet",
                      {{true, 1, 1}, {true, 0, 0}, {true, 3, 1}, {true, 3, 1}, {true, 42, 1}},
                      {{0, 0}, {2, 0}}}),
-    [](const ::testing::TestParamInfo<SequenceCase>& info) {
-        return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<SequenceCase>& test) {
+        return std::string(test.param.name);
     });
 
 TEST(DialProgressServiceTest, LosingNetworkManagerEndsTheDialOnce) {

@@ -295,8 +295,8 @@ TEST_P(AssetTest, UsesOnlyWhatTheRendererDraws) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, AssetTest, ::testing::ValuesIn(kAssets),
-                         [](const ::testing::TestParamInfo<AssetCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<AssetCase>& test) {
+                             return std::string(test.param.name);
                          });
 
 // The resource list names exactly the SVG files of the folder, under their own names.

@@ -29,7 +29,7 @@ void MakeOld(const std::string& path) {
 
 class SettingsFileCacheTest : public ::testing::Test {
 protected:
-    std::string Path() const { return dir_.filePath("Tamsor.INI").toStdString(); }
+    std::string Path() const { return dir_.filePath(QStringLiteral("Tamsor.INI")).toStdString(); }
 
     // A file of about `bytes` with many sections no one here knows, the one
     // known key in the middle.
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ASSERT_TRUE(other.Write(path, "S", "K", "two"));
                        (void)bytes;
                    }}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& test) { return std::string(test.param.what); });
 
 TEST_F(SettingsFileCacheTest, RemovedFileReadsEmpty) {
     WriteBytes(Path(), "[S]\r\nK=one\r\n");

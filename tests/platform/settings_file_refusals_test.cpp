@@ -66,7 +66,8 @@ TEST_P(SettingsFileRefusalTest, WriteIsRefusedWithItsReason) {
     }
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const Place place{dir.path().toStdString(), dir.filePath("Tamsor.INI").toStdString(),
+    const Place place{dir.path().toStdString(),
+                      dir.filePath(QStringLiteral("Tamsor.INI")).toStdString(),
                       root ? kNobody : ::geteuid(), root};
     GiveToWriter(place, place.folder);
     c.setUp(place);
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                         GiveToWriter(place, place.path);
                     },
                     ProfileWriteError::TooLarge, false}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace
 }  // namespace tamsor::platform

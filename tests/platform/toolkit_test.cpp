@@ -232,7 +232,7 @@ TEST_F(ToolkitTest, StoppedWorkerWritesNoControlAfterwards) {
         }
         stopSeen = true;
         label.SetText("after stop");
-        ApplyWrite(&label, [&label] { label.setText("raw after stop"); });
+        ApplyWrite(&label, [&label] { label.setText(QStringLiteral("raw after stop")); });
     });
     ASSERT_TRUE(WaitUntil([&] { return written.load() && label.Text() == "first"; }));
     handle.RequestStop();

@@ -62,7 +62,7 @@ TEST_P(WorkerBlockedOnTheWindowThread, IsJoinedWithoutServingEvents) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, WorkerBlockedOnTheWindowThread,
                          ::testing::Values(BlockedCase{"Call", false}, BlockedCase{"Read", true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 TEST(WorkerLifetime, DestroyingWorkersJoinsAWorkerThatWaitsForTheWindowThread) {
     std::atomic<bool> returned{false};

@@ -140,7 +140,7 @@ TEST_F(CurlInternetTest, OptionToIgnoreCertificateErrorsHasNoEffect) {
     CurlInternet untrusting(Config(false));
     auto request = untrusting.CreateRequest();
     request->Open("GET", Https("/probe"));
-    request->SetOption(4, 0x3300);
+    request->SetOption(platform::RequestOption::IgnoreCertificateErrors, 0x3300);
     request->Send("");
     EXPECT_EQ(request->Status(), 0);
     EXPECT_EQ(request->ResponseBody(), "");

@@ -69,7 +69,7 @@ TEST_F(HttpRequestTest, CompletedHeaderTextStartsWithALineBreakWhenNotNormalised
 TEST_F(HttpRequestTest, PostAddsContentTypeAndSendsItsBody) {
     HttpRequestParams params;
     params.url = Http("/probe");
-    params.method = 1;
+    params.method = HttpMethod::Post;
     params.postText = "a=1&b=2";
     EXPECT_EQ(Send(params).status, 200);
     const standin::RecordedRequest wire = Wire();
@@ -83,7 +83,7 @@ TEST_F(HttpRequestTest, PostAddsContentTypeAndSendsItsBody) {
 TEST_F(HttpRequestTest, ByteBodyWinsOverTextAndCallerContentTypeIsKept) {
     HttpRequestParams params;
     params.url = Http("/probe");
-    params.method = 1;
+    params.method = HttpMethod::Post;
     params.postText = "text";
     params.postBytes = std::string("\x01\x00\xff", 3);
     params.headers = "CONTENT-type: a";
@@ -96,7 +96,7 @@ TEST_F(HttpRequestTest, ByteBodyWinsOverTextAndCallerContentTypeIsKept) {
 }
 
 struct MethodCase {
-    int method;
+    int method;  // a number, as a caller may pass one outside the named methods
     const char* onTheWire;
 };
 
@@ -106,7 +106,7 @@ class HttpRequestMethodTest : public HttpRequestTest,
 TEST_P(HttpRequestMethodTest, MapsTheNumberToItsVerb) {
     HttpRequestParams params;
     params.url = Http("/probe");
-    params.method = GetParam().method;
+    params.method = static_cast<HttpMethod>(GetParam().method);
     Send(params);
     const standin::RecordedRequest wire = Wire();
     EXPECT_EQ(wire.method, GetParam().onTheWire);
@@ -302,12 +302,15 @@ TEST_F(HttpRequestTest, NoRequestObjectLeavesEverythingUnchanged) {
 class RecordingObject : public platform::HttpRequestObject {
 public:
     std::vector<std::vector<int>> timeouts;
-    std::vector<std::pair<int, int>> options;
+    std::vector<std::pair<platform::RequestOption, int>> options;
     void SetTimeouts(int a, int b, int c, int d) override { timeouts.push_back({a, b, c, d}); }
-    void SetProxy(int, const std::string&) override {}
+    void SetProxy(platform::ProxySetting, const std::string&) override {}
     void Open(const std::string&, const std::string&) override {}
-    void SetOption(int option, int value) override { options.emplace_back(option, value); }
-    void SetCredentials(const std::string&, const std::string&, int) override {}
+    void SetOption(platform::RequestOption option, int value) override {
+        options.emplace_back(option, value);
+    }
+    void SetCredentials(const std::string&, const std::string&, platform::CredentialsFor) override {
+    }
     void SetRequestHeader(const std::string&, const std::string&) override {}
     void Send(const std::string&) override {}
     std::string ResponseBody() override { return {}; }
@@ -321,14 +324,14 @@ TEST(HttpRequestSettingsTest, TimeoutsAndOptionsGivenToTheObject) {
         int timeoutSeconds;
         bool noRedirect;
         std::vector<std::vector<int>> timeouts;
-        std::vector<std::pair<int, int>> options;
+        std::vector<std::pair<platform::RequestOption, int>> options;
     };
     const std::vector<Case> cases{
         {0, false, {{15000, 15000, 15000, 15000}}, {}},
         {-5, false, {{15000, 15000, 15000, 15000}}, {}},
-        {20, true, {{20000, 20000, 20000, 20000}}, {{6, 0}}},
+        {20, true, {{20000, 20000, 20000, 20000}}, {{platform::RequestOption::FollowRedirects, 0}}},
         {-1, false, {}, {}},
-        // Certificate errors are never to be ignored: option 4 is not set.
+        // Certificate errors are never to be ignored: IgnoreCertificateErrors is not set.
     };
     platform::SimulatedInternet unused;
     for (const Case& c : cases) {

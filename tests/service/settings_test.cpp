@@ -38,7 +38,7 @@ TEST(IsYesTest, OnlyExactlyYes) {
 
 class SettingsTest : public ::testing::Test {
 protected:
-    std::string Path() const { return dir_.filePath("Tamsor.INI").toStdString(); }
+    std::string Path() const { return dir_.filePath(QStringLiteral("Tamsor.INI")).toStdString(); }
 
     QTemporaryDir dir_;
     platform::IniProfileFile file_;

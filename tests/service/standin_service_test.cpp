@@ -139,7 +139,7 @@ TEST_F(StandinServiceTest, SwitchesChangeRepliesOnBothPorts) {
 TEST_F(StandinServiceTest, LogHoldsEachRequestAsSent) {
     service::HttpRequestParams params;
     params.url = Http("/setstaticip/?user=a%20b&ip=1");
-    params.method = 3;
+    params.method = service::HttpMethod::Put;
     params.postText = "payload";
     params.completeHeaders = false;
     params.headers = "X-B: 2\r\nX-A: 1";
@@ -156,13 +156,24 @@ TEST(StandinCertificateTest, ServesAGivenCertificate) {
     setenv("no_proxy", "127.0.0.1,localhost", 1);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString cert = folder.filePath("cert.pem");
-    const QString key = folder.filePath("key.pem");
+    const QString cert = folder.filePath(QStringLiteral("cert.pem"));
+    const QString key = folder.filePath(QStringLiteral("key.pem"));
     QProcess openssl;
-    openssl.start(
-        "openssl",
-        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-         "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", key, "-out", cert});
+    const QStringList arguments =
+        QStringList{QStringLiteral("req"),
+                    QStringLiteral("-x509"),
+                    QStringLiteral("-newkey"),
+                    QStringLiteral("rsa:2048"),
+                    QStringLiteral("-nodes"),
+                    QStringLiteral("-days"),
+                    QStringLiteral("1"),
+                    QStringLiteral("-subj"),
+                    QStringLiteral("/CN=127.0.0.1"),
+                    QStringLiteral("-addext"),
+                    QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"),
+                    QStringLiteral("-keyout")}
+        << key << QStringLiteral("-out") << cert;
+    openssl.start(QStringLiteral("openssl"), arguments);
     ASSERT_TRUE(openssl.waitForFinished(60000));
     ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
 
@@ -173,7 +184,7 @@ TEST(StandinCertificateTest, ServesAGivenCertificate) {
     StandinService standin(options);
     std::string error;
     ASSERT_TRUE(standin.Start(&error)) << error;
-    EXPECT_EQ(standin.CaFile(), folder.filePath("ca.pem").toStdString());
+    EXPECT_EQ(standin.CaFile(), folder.filePath(QStringLiteral("ca.pem")).toStdString());
 
     platform::Configuration config = platform::Configuration::Defaults();
     config.caFile = standin.CaFile();

@@ -31,7 +31,7 @@ protected:
     QString WmState() const {
         const QString out = WindowManagerSession::Output(
             "xprop", {QStringLiteral("-id"), Id(), QStringLiteral("WM_STATE")});
-        const int at = out.indexOf(QStringLiteral("window state: "));
+        const qsizetype at = out.indexOf(QStringLiteral("window state: "));
         return at < 0 ? QString() : out.mid(at + 14).section(QLatin1Char('\n'), 0, 0).trimmed();
     }
     QString ActiveWindow() const {
