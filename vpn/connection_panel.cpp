@@ -1,8 +1,8 @@
 #include "vpn/connection_panel.h"
 
-#include <QMetaObject>
 #include <mutex>
 
+#include "platform/toolkit/window_thread.h"
 #include "vpn/connections.h"
 #include "vpn/dial_state_text.h"
 #include "vpn/dialer_texts.h"
@@ -11,18 +11,26 @@
 
 namespace tamsor::vpn {
 
-// Carries dial notifications from the dialer's threads to the window thread. The
-// dialer may call after the panel is gone (a notifier still running while the
-// program ends), so the relay outlives the panel and forgets its target first.
-class ProgressRelay {
+// Carries dial notifications from the dialer's threads, and from the window
+// thread itself, to the window thread, all in the order they came. They travel
+// through the toolkit's window-thread queue, a hand-over under a standard mutex
+// (a queued Qt call would hide it from ThreadSanitizer). The dialer may call after
+// the panel is gone (a notifier still running while the program ends), so the
+// relay outlives the panel; once detached it drops what comes and what waits.
+class ProgressRelay : public std::enable_shared_from_this<ProgressRelay> {
 public:
     explicit ProgressRelay(QObject* target) : target_(target) {}
 
     void Post(std::function<void()> work) {
         std::lock_guard lock(mutex_);
-        if (target_ != nullptr) {
-            QMetaObject::invokeMethod(target_, std::move(work), Qt::QueuedConnection);
+        if (target_ == nullptr) {
+            return;
         }
+        toolkit::PostToWindowThread(target_, [relay = weak_from_this(), work = std::move(work)] {
+            if (const auto alive = relay.lock(); alive && alive->Attached()) {
+                work();
+            }
+        });
     }
     void Detach() {
         std::lock_guard lock(mutex_);
@@ -30,6 +38,11 @@ public:
     }
 
 private:
+    bool Attached() {
+        std::lock_guard lock(mutex_);
+        return target_ != nullptr;
+    }
+
     std::mutex mutex_;
     QObject* target_;
 };

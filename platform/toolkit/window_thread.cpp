@@ -162,6 +162,15 @@ bool WaitForWindowThread(QObject* context, const std::function<void()>& fn) {
     return call->phase == Phase::Ran;
 }
 
+// Queues work that nobody waits for: it runs unless `context` or the stop came first.
+void PostWork(QObject* context, std::stop_token stop, std::function<void()> work) {
+    Tasks().Post(WindowTask{context, true, std::move(stop), [work = std::move(work)](bool run) {
+                                if (run) {
+                                    work();
+                                }
+                            }});
+}
+
 }  // namespace
 
 bool IsWindowThread() {
@@ -202,11 +211,11 @@ void ApplyWrite(QObject* control, std::function<void()> write) {
     if (token.stop_requested()) {
         return;
     }
-    Tasks().Post(WindowTask{control, true, std::move(token), [write = std::move(write)](bool run) {
-                                if (run) {
-                                    write();
-                                }
-                            }});
+    PostWork(control, std::move(token), std::move(write));
+}
+
+void PostToWindowThread(QObject* context, std::function<void()> fn) {
+    PostWork(context, {}, std::move(fn));
 }
 
 }  // namespace tamsor::toolkit

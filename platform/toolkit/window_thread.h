@@ -46,6 +46,12 @@ void WakeWindowThread();
 // Applies a write to a control now (window thread) or queued (worker).
 void ApplyWrite(QObject* control, std::function<void()> write);
 
+// Queues fn to run on the window thread as an event of `context`, after all the
+// work queued before it from any thread, the window thread included (which also
+// queues rather than runs at once). fn is dropped when `context` is gone by then;
+// the caller's stop token plays no part.
+void PostToWindowThread(QObject* context, std::function<void()> fn);
+
 // Runs a read on the window thread and returns its value; a default value when
 // the calling worker is stopped or the control went before the read ran.
 template <class T>

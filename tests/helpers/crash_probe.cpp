@@ -2,6 +2,7 @@
 // mode it writes the report it would show into the file named by
 // CRASH_PROBE_OUT instead of showing a window.
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -24,14 +25,17 @@ private:
     std::string path_;
 };
 
-}  // namespace
+// A real invalid store, kept from the undefined-behaviour and thread checkers
+// so that the sanitizer builds fault the same way as the others instead of
+// stopping first. The address is read from a volatile: an optimiser that sees
+// a store through a constant null may drop the call as unreachable.
+volatile std::uintptr_t invalidAddress = 0;
 
-// A real invalid store, kept from the undefined-behaviour checker so that the
-// sanitizer build faults the same way as the others instead of stopping first.
-__attribute__((no_sanitize_undefined, noinline)) static void StoreThroughNull() {
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+__attribute__((no_sanitize("undefined", "thread"), noinline)) void StoreThroughNull() {
+    *reinterpret_cast<volatile int*>(invalidAddress) = 1;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (const char* report = std::getenv(tamsor::app::kCrashReportVariable)) {

@@ -9,9 +9,17 @@
 
 namespace tamsor::testing {
 
+// The sanitizer builds do the same work several times slower (ThreadSanitizer
+// most), so their bounds stretch alike; what a test waits for stays the same.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+inline constexpr int kBoundStretch = 4;
+#else
+inline constexpr int kBoundStretch = 1;
+#endif
+
 inline bool WaitUntil(const std::function<bool()>& condition,
                       std::chrono::milliseconds bound = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto deadline = std::chrono::steady_clock::now() + bound * kBoundStretch;
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
