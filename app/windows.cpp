@@ -9,36 +9,10 @@ namespace tamsor::app {
 Windows::Windows(Process& processValues)
     : process(processValues),
       login(process, {[this] {
-                          main.Load();
-                          main.SetVisible(true);
+                          Main().Load();
+                          Main().SetVisible(true);
                       },
-                      [this] { StartSilentDownloads(process); }}),
-      main(process, {[this] {
-                         confirm.Load();
-                         confirm.SetVisible(true);
-                         confirm.ShowPrompt();
-                     },
-                     [this] { tray.Install(main); },
-                     [this] {
-                         adapterPicker.Load();
-                         adapterPicker.SetVisible(true);
-                     },
-                     [this] { tray.HideOwner(); }}),
-      confirm(process, {[this] {
-                            login.SetVisible(true);
-                            confirm.SetVisible(false);
-                            main.SetVisible(false);
-                        },
-                        [this] {
-                            vpn::HangUp(*process.platform.remoteAccess, process.dialer, "");
-                            EndProgram(process);
-                        },
-                        [this] { main.SetVisible(true); }}),
-      adapterPicker(process.killSwitch, *process.platform.adapters,
-                    {[this] { main.ArmKillSwitch(); }}) {
-    confirm.SetOwner(&main);
-    adapterPicker.SetOwner(&main);
-}
+                      [this] { StartSilentDownloads(process); }}) {}
 
 Windows::~Windows() {
     // Workers may still be writing to these windows' controls: they end before
@@ -52,6 +26,53 @@ void Windows::Start() {
         std::make_unique<HotkeyTable>(process.platform.keyStates.get(), process.workers);
     process.releaseRoutine = [this] { tray.Remove(); };
     login.Load();
+}
+
+MainWindow& Windows::Main() {
+    if (!main_) {
+        main_ = std::make_unique<MainWindow>(process,
+                                             MainWindow::Hooks{[this] {
+                                                                   Confirm().Load();
+                                                                   Confirm().SetVisible(true);
+                                                                   Confirm().ShowPrompt();
+                                                               },
+                                                               [this] { tray.Install(Main()); },
+                                                               [this] {
+                                                                   AdapterPicker().Load();
+                                                                   AdapterPicker().SetVisible(true);
+                                                               },
+                                                               [this] { tray.HideOwner(); }});
+    }
+    return *main_;
+}
+
+ConfirmWindow& Windows::Confirm() {
+    if (!confirm_) {
+        confirm_ = std::make_unique<ConfirmWindow>(
+            process, ConfirmWindow::Hooks{[this] {
+                                              login.SetVisible(true);
+                                              Confirm().SetVisible(false);
+                                              Main().SetVisible(false);
+                                          },
+                                          [this] {
+                                              vpn::HangUp(*process.platform.remoteAccess,
+                                                          process.dialer, "");
+                                              EndProgram(process);
+                                          },
+                                          [this] { Main().SetVisible(true); }});
+        confirm_->SetOwner(&Main());
+    }
+    return *confirm_;
+}
+
+supervision::AdapterWindow& Windows::AdapterPicker() {
+    if (!adapterPicker_) {
+        adapterPicker_ = std::make_unique<supervision::AdapterWindow>(
+            process.killSwitch, *process.platform.adapters,
+            supervision::AdapterWindow::Hooks{[this] { Main().ArmKillSwitch(); }});
+        adapterPicker_->SetOwner(&Main());
+    }
+    return *adapterPicker_;
 }
 
 }  // namespace tamsor::app

@@ -1,5 +1,7 @@
 #pragma once
 // The program's windows and how they call on each other.
+#include <memory>
+
 #include "app/confirm_window.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
@@ -18,12 +20,20 @@ public:
     // routine and the sign-in window.
     void Start();
 
+    // The windows behind the sign-in window are built when first needed, so that
+    // the sign-in window shows without waiting for them. Window thread only.
+    MainWindow& Main();
+    ConfirmWindow& Confirm();
+    supervision::AdapterWindow& AdapterPicker();
+
     Process& process;
     TrayIcon tray;
     LoginWindow login;
-    MainWindow main;
-    ConfirmWindow confirm;
-    supervision::AdapterWindow adapterPicker;
+
+private:
+    std::unique_ptr<MainWindow> main_;
+    std::unique_ptr<ConfirmWindow> confirm_;
+    std::unique_ptr<supervision::AdapterWindow> adapterPicker_;
 };
 
 }  // namespace tamsor::app
