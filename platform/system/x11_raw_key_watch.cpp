@@ -16,8 +16,9 @@ std::unique_ptr<X11RawKeyWatch> X11RawKeyWatch::Open(const KeyCodes& keyCodes,
     int opcode = 0;
     int firstEvent = 0;
     int firstError = 0;
+    // From 2.1 on, raw events keep coming while another program grabs the keyboard.
     int major = 2;
-    int minor = 0;
+    int minor = 2;
     if (!XQueryExtension(display, "XInputExtension", &opcode, &firstEvent, &firstError) ||
         XIQueryVersion(display, &major, &minor) != Success) {
         XCloseDisplay(display);

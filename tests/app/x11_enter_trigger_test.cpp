@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 
 #include "app/hotkey_table.h"
 #include "platform/system/x11_key_states.h"
@@ -41,12 +42,19 @@ struct TriggerPath {
 
 class X11EnterTrigger : public ::testing::TestWithParam<TriggerPath> {
 protected:
+    // One connection for the suite, as the program holds one for its life.
+    static void SetUpTestSuite() {
+        if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+            shared = std::make_unique<platform::X11KeyStates>();
+        }
+    }
+    static void TearDownTestSuite() { shared.reset(); }
+
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") ||
-            std::system("command -v xdotool >/dev/null") != 0) {
+        if (!shared || std::system("command -v xdotool >/dev/null") != 0) {
             GTEST_SKIP() << "needs a display and xdotool";
         }
-        ASSERT_TRUE(keys.Available());
+        ASSERT_TRUE(shared->Available());
     }
 
     // Sends the keys from a worker while this thread serves the window events
@@ -62,11 +70,12 @@ protected:
         ASSERT_TRUE(workers.WaitAll(std::chrono::seconds(20)));
     }
 
-    platform::X11KeyStates keys;
+    static inline std::unique_ptr<platform::X11KeyStates> shared;
 };
 
 TEST_P(X11EnterTrigger, FiresOncePerPlainPressAndNotWithCtrl) {
     const TriggerPath& path = GetParam();
+    platform::X11KeyStates& keys = *shared;
     PollOnlyKeys pollOnly(keys);
     toolkit::Workers workers;
     HotkeyTable table(path.events ? static_cast<platform::KeyStates*>(&keys) : &pollOnly, workers);
