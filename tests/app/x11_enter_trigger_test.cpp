@@ -40,7 +40,9 @@ struct TriggerPath {
     std::string plainPress;
 };
 
-class X11EnterTrigger : public ::testing::TestWithParam<TriggerPath> {
+// Both paths in one test: presses are system-wide, so two tests pressing keys on
+// one display at the same time (ctest -j) would see each other's presses.
+class X11EnterTrigger : public ::testing::Test {
 protected:
     // One connection for the suite, as the program holds one for its life.
     static void SetUpTestSuite() {
@@ -70,42 +72,48 @@ protected:
         ASSERT_TRUE(workers.WaitAll(std::chrono::seconds(20)));
     }
 
+    void CheckPath(const TriggerPath& path) {
+        SCOPED_TRACE(path.name);
+        platform::X11KeyStates& keys = *shared;
+        PollOnlyKeys pollOnly(keys);
+        toolkit::Workers workers;
+        HotkeyTable table(path.events ? static_cast<platform::KeyStates*>(&keys) : &pollOnly,
+                          workers);
+        std::atomic<int> firings{0};
+        table.Register(platform::vk::kReturn, 0, [&firings] { ++firings; });
+        if (path.events) {
+            // The display has XInput 2: no timer wakes the program while no key moves.
+            ASSERT_TRUE(table.Watching());
+            EXPECT_FALSE(table.Polling());
+        } else {
+            EXPECT_FALSE(table.Watching());
+            EXPECT_TRUE(table.Polling());
+        }
+
+        Send(workers, path.plainPress);
+        ASSERT_TRUE(tamsor::testing::WaitUntil([&] { return firings.load() == 1; }));
+        Send(workers, "keydown ctrl key --delay 50 Return keyup ctrl");
+        EXPECT_EQ(firings.load(), 1);
+        // Held down for a while, one press still fires once.
+        Send(workers, "keydown Return sleep 0.3 keyup Return");
+        ASSERT_TRUE(tamsor::testing::WaitUntil([&] { return firings.load() == 2; }));
+        // Ctrl released while Enter stays down: that press stays spent.
+        Send(workers, "keydown ctrl keydown Return sleep 0.1 keyup ctrl sleep 0.1 keyup Return");
+        EXPECT_EQ(firings.load(), 2);
+    }
+
     static inline std::unique_ptr<platform::X11KeyStates> shared;
 };
 
-TEST_P(X11EnterTrigger, FiresOncePerPlainPressAndNotWithCtrl) {
-    const TriggerPath& path = GetParam();
-    platform::X11KeyStates& keys = *shared;
-    PollOnlyKeys pollOnly(keys);
-    toolkit::Workers workers;
-    HotkeyTable table(path.events ? static_cast<platform::KeyStates*>(&keys) : &pollOnly, workers);
-    std::atomic<int> firings{0};
-    table.Register(platform::vk::kReturn, 0, [&firings] { ++firings; });
-    if (path.events) {
-        // The display has XInput 2: no timer wakes the program while no key moves.
-        ASSERT_TRUE(table.Watching());
-        EXPECT_FALSE(table.Polling());
-    } else {
-        EXPECT_FALSE(table.Watching());
-        EXPECT_TRUE(table.Polling());
+TEST_F(X11EnterTrigger, FiresOncePerPlainPressAndNotWithCtrl) {
+    for (const TriggerPath& path : {TriggerPath{"RawKeyEvents", true, "key Return"},
+                                    TriggerPath{"Poll", false, "key --delay 50 Return"}}) {
+        CheckPath(path);
+        if (HasFatalFailure()) {
+            return;
+        }
     }
-
-    Send(workers, path.plainPress);
-    ASSERT_TRUE(tamsor::testing::WaitUntil([&] { return firings.load() == 1; }));
-    Send(workers, "keydown ctrl key --delay 50 Return keyup ctrl");
-    EXPECT_EQ(firings.load(), 1);
-    // Held down for a while, one press still fires once.
-    Send(workers, "keydown Return sleep 0.3 keyup Return");
-    ASSERT_TRUE(tamsor::testing::WaitUntil([&] { return firings.load() == 2; }));
-    // Ctrl released while Enter stays down: that press stays spent.
-    Send(workers, "keydown ctrl keydown Return sleep 0.1 keyup ctrl sleep 0.1 keyup Return");
-    EXPECT_EQ(firings.load(), 2);
 }
-
-INSTANTIATE_TEST_SUITE_P(Paths, X11EnterTrigger,
-                         ::testing::Values(TriggerPath{"RawKeyEvents", true, "key Return"},
-                                           TriggerPath{"Poll", false, "key --delay 50 Return"}),
-                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tamsor::app
