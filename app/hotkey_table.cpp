@@ -35,7 +35,11 @@ void HotkeyTable::Register(int key, int modifiers, QObject* context, std::functi
         }
         return;
     }
-    if (!timer_.isActive()) {
+    if (watch_ || timer_.isActive()) {
+        return;
+    }
+    watch_ = source_->Watch([this](const std::array<bool, 256>& down) { Look(down); });
+    if (!watch_) {
         timer_.start(kPollMs);
     }
 }
@@ -46,6 +50,10 @@ void HotkeyTable::Poll() {
     }
     std::array<bool, 256> down{};
     source_->Read(down);
+    Look(down);
+}
+
+void HotkeyTable::Look(const std::array<bool, 256>& down) {
     std::erase_if(entries_, [](const Entry& entry) { return entry.hasContext && !entry.context; });
     for (Entry& entry : entries_) {
         if (!down[static_cast<size_t>(entry.key)]) {

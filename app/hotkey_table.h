@@ -1,15 +1,18 @@
 #pragma once
-// Polled, system-wide key triggers.
+// System-wide key triggers.
 //
-// Every 10 ms the poll reads the whole keyboard. A trigger fires once per press,
-// at the first poll that sees its key down, and only when exactly its modifiers
-// are held at that moment; a press that began with other modifiers is spent, even
-// if they are released while the key stays down. The action runs on a new
-// short-lived worker thread.
+// The table looks at the whole keyboard after every key change where the key
+// source reports changes (XInput 2 on X11), else every 10 ms by polling it. A
+// trigger fires once per press, at the first look that sees its key down, and
+// only when exactly its modifiers are held at that moment; a press that began
+// with other modifiers is spent, even if they are released while the key stays
+// down. The action runs on a new short-lived worker thread.
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/system/system_services.h"
@@ -31,7 +34,8 @@ public:
     // `source` may be null: then no trigger can fire, which is said once on stderr.
     HotkeyTable(platform::KeyStates* source, toolkit::Workers& workers);
 
-    // Appends a trigger; the first registration starts the poll. There is no removal.
+    // Appends a trigger; the first registration starts the watch or the poll.
+    // There is no removal.
     void Register(int key, int modifiers, std::function<void()> action);
     // The same for an action that uses `context`: the trigger goes with it, so the
     // action never runs once `context` has been deleted.
@@ -41,6 +45,8 @@ public:
     void Poll();
 
     bool Polling() const { return timer_.isActive(); }
+    // Key changes arrive as events; no poll runs.
+    bool Watching() const { return watch_ != nullptr; }
 
 private:
     struct Entry {
@@ -52,10 +58,14 @@ private:
         bool fired = false;
     };
 
+    // The edge rule applied to the keyboard as it is now.
+    void Look(const std::array<bool, 256>& down);
+
     platform::KeyStates* source_;
     toolkit::Workers& workers_;
     std::vector<Entry> entries_;
     QTimer timer_;
+    std::unique_ptr<platform::KeyWatch> watch_;
     bool saidNoSource_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "app/login_texts.h"
 #include "app/single_instance_guard.h"
 #include "platform/toolkit/pictures.h"
+#include "platform/toolkit/window_thread.h"
 #include "service/settings.h"
 #include "vpn/connections.h"
 
@@ -69,9 +70,14 @@ void LoginWindow::OnCreate() {
     }
     process_.hotkeys->Register(platform::vk::kReturn, 0, this, [this] { StartSignIn(); });
     vpn::HangUp(*process_.platform.remoteAccess, process_.dialer, "");
-    if (process_.platform.internet->IsOnline() && hooks_.startCatalogueDownloads) {
-        hooks_.startCatalogueDownloads();
-    }
+    // The probe may take its full 8 s against a silent host: it runs beside the
+    // window, and the downloads still start only once it has answered online.
+    process_.workers.Start([this] {
+        if (process_.platform.internet->IsOnline() && hooks_.startCatalogueDownloads &&
+            !toolkit::CurrentStopToken().stop_requested()) {
+            hooks_.startCatalogueDownloads();
+        }
+    });
     SetCaption(texts::kTitle);
     process_.settingsPath = service::SettingsPath(*process_.platform.tempDirectory);
     Restore();

@@ -23,7 +23,7 @@ bool ScriptControl::Offer(const std::string& busAddress, std::string* error) {
         listening_ = true;
         // The panel outlives this object: its calls check that this is still here.
         const QPointer<QObject> alive(&queue_);
-        windows_.main.Connection().AddListener(
+        windows_.AddPanelListener(
             {[this, alive] {
                  if (alive) {
                      OnPanelChanged();
@@ -42,18 +42,18 @@ bool ScriptControl::Offer(const std::string& busAddress, std::string* error) {
 }
 
 bool ScriptControl::SignedIn() const {
-    return windows_.main.IsLoaded() && !windows_.login.IsVisible();
+    return windows_.MainBuilt() && windows_.Main().IsLoaded() && !windows_.login.IsVisible();
 }
 
 bool ScriptControl::ShownConnected() const {
-    return windows_.main.超级按钮_连接->Tag() == vpn::kDisconnectTag;
+    return windows_.Main().超级按钮_连接->Tag() == vpn::kDisconnectTag;
 }
 
 std::optional<ClientRefusal> ScriptControl::Start(ClientAction action) {
     if (!SignedIn()) {
         return ClientRefusal::NotSignedIn;
     }
-    if (actionPending_ || windows_.main.Connection().Dialing()) {
+    if (actionPending_ || windows_.Main().Connection().Dialing()) {
         return ClientRefusal::Busy;
     }
     if (action != ClientAction::Disconnect && process_.windowValues.chosenServer.empty()) {
@@ -78,7 +78,7 @@ std::optional<ClientRefusal> ScriptControl::Start(ClientAction action) {
 }
 
 void ScriptControl::Run(ClientAction action) {
-    MainWindow& main = windows_.main;
+    MainWindow& main = windows_.Main();
     // The window may have moved on meanwhile (a click of the user's): the
     // connect button's click would then do the opposite of what was asked.
     const bool stillFits =
@@ -95,7 +95,7 @@ void ScriptControl::Run(ClientAction action) {
 }
 
 void ScriptControl::OnPanelChanged() {
-    if (windows_.main.Connection().Dialing() || !ShownConnected()) {
+    if (windows_.Main().Connection().Dialing() || !ShownConnected()) {
         publicIp_.clear();
         location_.clear();
     }
@@ -108,7 +108,7 @@ platform::ClientStatus ScriptControl::Status() {
         status.state = "signed-out";
         return status;
     }
-    if (actionPending_ || windows_.main.Connection().Dialing()) {
+    if (actionPending_ || windows_.Main().Connection().Dialing()) {
         status.state = "connecting";
     } else {
         status.state = ShownConnected() ? "connected" : "disconnected";

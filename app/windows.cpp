@@ -9,38 +9,11 @@ namespace tamsor::app {
 Windows::Windows(Process& processValues)
     : process(processValues),
       login(process, {[this] {
-                          main.Load();
-                          main.SetVisible(true);
+                          Main().Load();
+                          Main().SetVisible(true);
                       },
                       [this] { StartSilentDownloads(process); }}),
-      main(process, {[this] {
-                         confirm.Load();
-                         confirm.SetVisible(true);
-                         confirm.ShowPrompt();
-                     },
-                     [this] { tray.Install(main); },
-                     [this] {
-                         adapterPicker.Load();
-                         adapterPicker.SetVisible(true);
-                     },
-                     [this] { tray.HideOwner(); }}),
-      confirm(process, {[this] {
-                            login.SetVisible(true);
-                            confirm.SetVisible(false);
-                            main.SetVisible(false);
-                        },
-                        [this] {
-                            vpn::HangUp(*process.platform.remoteAccess, process.dialer, "");
-                            EndProgram(process);
-                        },
-                        [this] { main.SetVisible(true); }}),
-      adapterPicker(process.killSwitch, *process.platform.adapters,
-                    {[this] { main.ArmKillSwitch(); }}),
-      addressHook(process) {
-    confirm.SetOwner(&main);
-    main.Connection().AddListener(addressHook.Listener());
-    adapterPicker.SetOwner(&main);
-}
+      addressHook(process) {}
 
 Windows::~Windows() {
     // Workers may still be writing to these windows' controls: they end before
@@ -54,6 +27,66 @@ void Windows::Start() {
         std::make_unique<HotkeyTable>(process.platform.keyStates.get(), process.workers);
     process.releaseRoutine = [this] { tray.Remove(); };
     login.Load();
+}
+
+MainWindow& Windows::Main() {
+    if (!main_) {
+        main_ = std::make_unique<MainWindow>(process,
+                                             MainWindow::Hooks{[this] {
+                                                                   Confirm().Load();
+                                                                   Confirm().SetVisible(true);
+                                                                   Confirm().ShowPrompt();
+                                                               },
+                                                               [this] { tray.Install(Main()); },
+                                                               [this] {
+                                                                   AdapterPicker().Load();
+                                                                   AdapterPicker().SetVisible(true);
+                                                               },
+                                                               [this] { tray.HideOwner(); }});
+        main_->Connection().AddListener(addressHook.Listener());
+        for (auto& listener : panelListeners_) {
+            main_->Connection().AddListener(std::move(listener));
+        }
+        panelListeners_.clear();
+    }
+    return *main_;
+}
+
+ConfirmWindow& Windows::Confirm() {
+    if (!confirm_) {
+        confirm_ = std::make_unique<ConfirmWindow>(
+            process, ConfirmWindow::Hooks{[this] {
+                                              login.SetVisible(true);
+                                              Confirm().SetVisible(false);
+                                              Main().SetVisible(false);
+                                          },
+                                          [this] {
+                                              vpn::HangUp(*process.platform.remoteAccess,
+                                                          process.dialer, "");
+                                              EndProgram(process);
+                                          },
+                                          [this] { Main().SetVisible(true); }});
+        confirm_->SetOwner(&Main());
+    }
+    return *confirm_;
+}
+
+void Windows::AddPanelListener(vpn::ConnectionListener listener) {
+    if (main_) {
+        main_->Connection().AddListener(std::move(listener));
+    } else {
+        panelListeners_.push_back(std::move(listener));
+    }
+}
+
+supervision::AdapterWindow& Windows::AdapterPicker() {
+    if (!adapterPicker_) {
+        adapterPicker_ = std::make_unique<supervision::AdapterWindow>(
+            process.killSwitch, *process.platform.adapters,
+            supervision::AdapterWindow::Hooks{[this] { Main().ArmKillSwitch(); }});
+        adapterPicker_->SetOwner(&Main());
+    }
+    return *adapterPicker_;
 }
 
 }  // namespace tamsor::app

@@ -1,5 +1,8 @@
 #pragma once
 // The program's windows and how they call on each other.
+#include <memory>
+#include <vector>
+
 #include "app/address_hook.h"
 #include "app/confirm_window.h"
 #include "app/login_window.h"
@@ -19,14 +22,26 @@ public:
     // routine and the sign-in window.
     void Start();
 
+    // The windows behind the sign-in window are built when first needed, so that
+    // the sign-in window shows without waiting for them. Window thread only.
+    MainWindow& Main();
+    ConfirmWindow& Confirm();
+    supervision::AdapterWindow& AdapterPicker();
+    bool MainBuilt() const { return main_ != nullptr; }
+    // Listens to the main window's connection panel, from when it is built on.
+    void AddPanelListener(vpn::ConnectionListener listener);
+
     Process& process;
     TrayIcon tray;
     LoginWindow login;
-    MainWindow main;
-    ConfirmWindow confirm;
-    supervision::AdapterWindow adapterPicker;
     // The user's command after each new public IP.
     AddressHook addressHook;
+
+private:
+    std::vector<vpn::ConnectionListener> panelListeners_;
+    std::unique_ptr<MainWindow> main_;
+    std::unique_ptr<ConfirmWindow> confirm_;
+    std::unique_ptr<supervision::AdapterWindow> adapterPicker_;
 };
 
 }  // namespace tamsor::app

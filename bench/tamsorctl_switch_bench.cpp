@@ -78,14 +78,14 @@ struct Program {
         windows->login.编辑框_帐号->SetText("test");
         windows->login.编辑框_密码->SetText("test123");
         windows->login.超级按钮_登录->click();
-        if (!ServeUntil([&] { return windows->main.IsLoaded() && !windows->login.IsVisible(); })) {
+        if (!ServeUntil([&] { return windows->Main().IsLoaded() && !windows->login.IsVisible(); })) {
             Die("no sign-in");
         }
         scripts = std::make_unique<tamsor::app::ScriptControl>(*process, *windows);
         if (!scripts->Offer(busAddress, &error)) {
             Die("control service: " + error);
         }
-        windows->main.超级按钮_连接->click();
+        windows->Main().超级按钮_连接->click();
         if (!ServeUntil([&] { return scripts->Status().publicIp != ""; })) {
             Die("no first address");
         }

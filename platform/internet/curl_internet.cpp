@@ -18,27 +18,36 @@ constexpr long kProbeLimitMs = 8 * 1000;
 
 CurlInternet::CurlInternet(const Configuration& config, InterfaceCheck hasNetwork)
     : probeUrl_(config.onlineProbeUrl),
-      hasNetwork_(hasNetwork ? std::move(hasNetwork) : InterfaceCheck(&HasNetworkInterfaceUp)) {
-    // Counted by libcurl; safe from any thread in the versions we build with.
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    trust_ = curl_detail::LoadTrust(config.caFile);
-}
+      caFile_(config.caFile),
+      hasNetwork_(hasNetwork ? std::move(hasNetwork) : InterfaceCheck(&HasNetworkInterfaceUp)) {}
 
 CurlInternet::~CurlInternet() {
-    curl_global_cleanup();
+    if (globalInit_) {
+        curl_global_cleanup();
+    }
+}
+
+const std::shared_ptr<const std::string>& CurlInternet::Trust() {
+    std::call_once(started_, [this] {
+        // Counted by libcurl; safe from any thread in the versions we build with.
+        globalInit_ = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        trust_ = curl_detail::LoadTrust(caFile_);
+    });
+    return trust_;
 }
 
 std::unique_ptr<HttpRequestObject> CurlInternet::CreateRequest() {
-    return std::make_unique<CurlRequestObject>(trust_);
+    return std::make_unique<CurlRequestObject>(Trust());
 }
 
 std::string CurlInternet::ReadUrl(const std::string& url) {
+    const std::shared_ptr<const std::string>& trust = Trust();
     curl_detail::EasyHandle easy(curl_easy_init());
     if (!easy) {
         return {};
     }
     CURL* handle = easy.get();
-    curl_detail::ApplyCommonOptions(handle, trust_);
+    curl_detail::ApplyCommonOptions(handle, trust);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
@@ -68,12 +77,13 @@ bool CurlInternet::IsOnline() {
     if (!hasNetwork_()) {
         return false;
     }
+    const std::shared_ptr<const std::string>& trust = Trust();
     curl_detail::EasyHandle easy(curl_easy_init());
     if (!easy) {
         return false;
     }
     CURL* handle = easy.get();
-    curl_detail::ApplyCommonOptions(handle, trust_);
+    curl_detail::ApplyCommonOptions(handle, trust);
     curl_easy_setopt(handle, CURLOPT_URL, probeUrl_.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "test");

@@ -13,9 +13,10 @@
 // is true when any HTTP answer comes, whatever its status.
 //
 // HTTPS is verified against the system store plus the configured CA file, which
-// is read once, when the layer is made.
+// is read once, at the first transfer (libcurl itself is loaded then too).
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/internet/internet.h"
@@ -39,7 +40,13 @@ public:
     bool IsOnline() override;
 
 private:
+    // libcurl set up and the trust read, once, by whichever thread comes first.
+    const std::shared_ptr<const std::string>& Trust();
+
     std::string probeUrl_;
+    std::string caFile_;
+    std::once_flag started_;
+    bool globalInit_ = false;
     std::shared_ptr<const std::string> trust_;
     InterfaceCheck hasNetwork_;
 };

@@ -1,7 +1,10 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/internet/internet.h"
+#include "platform/toolkit/window_thread.h"
 
 namespace tamsor::platform {
 
@@ -14,6 +17,15 @@ public:
 
     void SetOnline(bool online) { online_ = online; }
     int ProbeCount() const { return probes_; }
+    // While held, a probe waits (as against a silent host) until released or
+    // until its worker is stopped.
+    void HoldProbes(bool hold) {
+        {
+            std::lock_guard lock(holdMutex_);
+            held_ = hold;
+        }
+        released_.notify_all();
+    }
 
     std::unique_ptr<HttpRequestObject> CreateRequest() override {
         return inner_ ? inner_->CreateRequest() : nullptr;
@@ -23,6 +35,8 @@ public:
     }
     bool IsOnline() override {
         ++probes_;
+        std::unique_lock lock(holdMutex_);
+        released_.wait(lock, toolkit::CurrentStopToken(), [this] { return !held_; });
         return online_;
     }
 
@@ -30,6 +44,9 @@ private:
     std::unique_ptr<Internet> inner_;
     std::atomic<bool> online_{true};
     std::atomic<int> probes_{0};
+    std::mutex holdMutex_;
+    std::condition_variable_any released_;
+    bool held_ = false;
 };
 
 }  // namespace tamsor::platform

@@ -2,6 +2,7 @@
 // The small operating-system services the program leans on, one interface each.
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,13 +41,29 @@ inline constexpr int kMenu = 18;  // Alt
 inline constexpr int kLeftWindows = 91;
 }  // namespace vk
 
+// A running watch of the keyboard; watching stops when it is destroyed.
+class KeyWatch {
+public:
+    virtual ~KeyWatch() = default;
+};
+
 class KeyStates {
 public:
+    using Changed = std::function<void(const std::array<bool, 256>& down)>;
+
     virtual ~KeyStates() = default;
     // False when the system-wide key states cannot be read (no display).
     virtual bool Available() = 0;
     // The down state of every virtual key 0..255, system-wide.
     virtual void Read(std::array<bool, 256>& down) = 0;
+    // Calls `changed` on the calling (window) thread after every key press and
+    // release, system-wide, with the states right after it, for as long as the
+    // returned watch lives. Null when the source cannot tell key changes as they
+    // happen: then the states have to be polled.
+    virtual std::unique_ptr<KeyWatch> Watch(Changed changed) {
+        static_cast<void>(changed);
+        return nullptr;
+    }
 };
 
 struct OsVersionInfo {

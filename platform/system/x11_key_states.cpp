@@ -1,4 +1,6 @@
 #include "platform/system/x11_key_states.h"
+// Qt's headers (in this one) go before Xlib's, which define Bool and Status.
+#include "platform/system/x11_raw_key_watch.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -80,6 +82,13 @@ void X11KeyStates::Read(std::array<bool, 256>& down) {
             }
         }
     }
+}
+
+std::unique_ptr<KeyWatch> X11KeyStates::Watch(Changed changed) {
+    if (display_ == nullptr) {
+        return nullptr;
+    }
+    return X11RawKeyWatch::Open(keyCodes_, std::move(changed));
 }
 
 }  // namespace tamsor::platform

@@ -3,6 +3,7 @@
 // virtual-key codes through a table of key codes made once when the display is
 // opened. The connection is its own, used by one thread at a time (the key poll).
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "platform/system/system_services.h"
@@ -22,6 +23,8 @@ public:
     bool Available() override { return display_ != nullptr; }
     // All keys up when no display is open.
     void Read(std::array<bool, 256>& down) override;
+    // XInput 2 raw key events where the display has them (x11_raw_key_watch.h).
+    std::unique_ptr<KeyWatch> Watch(Changed changed) override;
 
 private:
     void BuildKeyTable();

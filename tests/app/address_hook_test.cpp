@@ -86,11 +86,11 @@ protected:
     void OpenAndConnect() {
         windows->Start();
         SignIn("test", "test123");
-        QTest::mouseClick(windows->main.超级按钮_连接, Qt::LeftButton);
+        QTest::mouseClick(windows->Main().超级按钮_连接, Qt::LeftButton);
         ASSERT_TRUE(WaitUntil([&] { return ShowsAddress(); }));
     }
     bool ShowsAddress() { return Ip().rfind("203.0.113.", 0) == 0; }
-    std::string Ip() { return windows->main.透明标签_当前IP->Text(); }
+    std::string Ip() { return windows->Main().透明标签_当前IP->Text(); }
 };
 
 TEST_F(AddressHookTest, RunsWithTheAddressAsArgumentsAndEnvironmentWithoutAShell) {
@@ -103,7 +103,7 @@ TEST_F(AddressHookTest, RunsWithTheAddressAsArgumentsAndEnvironmentWithoutAShell
     OpenAndConnect();
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(QString::fromStdString(out)); }));
     const std::string ip = Ip();
-    const std::string location = windows->main.透明标签_归属地->Text();
+    const std::string location = windows->Main().透明标签_归属地->Text();
     EXPECT_EQ(Read(out), "3\n[not $HOME; *]\n[" + ip + "]\n[" + location + "]\nip=" + ip +
                              "\nlocation=" + location + "\n");
 }
@@ -137,12 +137,12 @@ wait
 
     // While it hangs, the window works: switch IP dials and shows a new address.
     const std::string first = Ip();
-    QTest::mouseClick(windows->main.超级按钮_切换IP, Qt::LeftButton);
+    QTest::mouseClick(windows->Main().超级按钮_切换IP, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return ShowsAddress() && Ip() != first; }));
 
     ASSERT_TRUE(WaitUntil([&] { return IsGone(shell) && IsGone(sleeper); }));
-    EXPECT_EQ(windows->main.超级按钮_连接->Tag(), "断开");
-    EXPECT_EQ(windows->main.透明标签_连接状态->Text(), "连接成功");
+    EXPECT_EQ(windows->Main().超级按钮_连接->Tag(), "断开");
+    EXPECT_EQ(windows->Main().透明标签_连接状态->Text(), "连接成功");
     EXPECT_EQ(remoteAccess().Connections().size(), 1u);
     EXPECT_EQ(remoteAccess().Dials().size(), 2u);
 }

@@ -15,9 +15,9 @@ protected:
         remoteAccess().SetStepDelay(std::chrono::milliseconds(0));
         windows->Start();
         SignIn("test", "test123");
-        ASSERT_TRUE(windows->main.IsLoaded());
+        ASSERT_TRUE(windows->Main().IsLoaded());
     }
-    MainWindow& main() { return windows->main; }
+    MainWindow& main() { return windows->Main(); }
     std::string Ip() { return main().透明标签_当前IP->Text(); }
     bool ShowsAddress() { return Ip().rfind("203.0.113.", 0) == 0; }
 };
@@ -73,7 +73,7 @@ TEST_F(ConnectTest, ExitHangsUpTamsorsTunnelAndLeavesAnotherProgramsAlone) {
     QTest::mouseClick(main().超级按钮_连接, Qt::LeftButton);
     ASSERT_EQ(remoteAccess().Connections().size(), 2u);
     main().透明标签_关闭->pressed();
-    windows->confirm.超级按钮_确认->click();
+    windows->Confirm().超级按钮_确认->click();
     EXPECT_TRUE(processControl().Ended());
     ASSERT_EQ(remoteAccess().Connections().size(), 1u);
     EXPECT_EQ(remoteAccess().Connections()[0].entryName, "other-program");

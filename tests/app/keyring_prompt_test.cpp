@@ -61,7 +61,8 @@ TEST_F(KeyringPromptTest, AutomaticSignInWaitsForThePassword) {
     StartWithLockedKeyring("yes");
     EXPECT_EQ(SignInRequests(), 0u);
     secrets().AnswerPrompt(true);
-    EXPECT_TRUE(WaitUntil([&] { return windows->main.IsLoaded() && windows->main.IsVisible(); }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return windows->Main().IsLoaded() && windows->Main().IsVisible(); }));
     EXPECT_EQ(SignInRequests(), 1u);
 }
 

@@ -20,15 +20,15 @@ protected:
     void OpenMainWindow() {
         windows->Start();
         SignIn("test", "test123");
-        ASSERT_TRUE(windows->main.IsLoaded());
+        ASSERT_TRUE(windows->Main().IsLoaded());
     }
     void OpenArmed(const std::string& adapter) {
         WriteSetting(service::kKillSwitch, "yes");
         WriteSetting(service::kKillSwitchAdapter, adapter);
         OpenMainWindow();
     }
-    MainWindow& main() { return windows->main; }
-    supervision::AdapterWindow& picker() { return windows->adapterPicker; }
+    MainWindow& main() { return windows->Main(); }
+    supervision::AdapterWindow& picker() { return windows->AdapterPicker(); }
     platform::SimulatedAdapters& adapters() {
         return dynamic_cast<platform::SimulatedAdapters&>(*process->platform.adapters);
     }

@@ -15,9 +15,9 @@ protected:
                         const std::string& password = "test123") {
         windows->Start();
         SignIn(account, password);
-        ASSERT_TRUE(windows->main.IsLoaded());
+        ASSERT_TRUE(windows->Main().IsLoaded());
     }
-    MainWindow& main() { return windows->main; }
+    MainWindow& main() { return windows->Main(); }
     qint64 Selected() { return toolkit::LoadPicture("radio_selected", {15, 15}).cacheKey(); }
     qint64 Ticked() { return toolkit::LoadPicture("checkbox_checked", {15, 15}).cacheKey(); }
 };
@@ -139,11 +139,11 @@ TEST_F(MainWindowTest, LogoutKeepsTheTunnelAndTheLabelsOfTheFirstAccount) {
     OpenMainWindow();
     remoteAccess().AddConnection({0, "Tamsor", "vpn", ""});
     main().透明标签_注销->pressed();
-    ASSERT_TRUE(windows->confirm.IsVisible());
-    EXPECT_EQ(windows->confirm.透明标签_提示信息->Text(), "确认注销吗？");
-    windows->confirm.超级按钮_确认->click();
+    ASSERT_TRUE(windows->Confirm().IsVisible());
+    EXPECT_EQ(windows->Confirm().透明标签_提示信息->Text(), "确认注销吗？");
+    windows->Confirm().超级按钮_确认->click();
     EXPECT_TRUE(windows->login.IsVisible());
-    EXPECT_FALSE(windows->confirm.IsVisible());
+    EXPECT_FALSE(windows->Confirm().IsVisible());
     EXPECT_FALSE(main().IsVisible());
     EXPECT_TRUE(remoteAccess().HangUps().empty());
     EXPECT_FALSE(processControl().Ended());
@@ -158,8 +158,8 @@ TEST_F(MainWindowTest, LaterRequestReplacesTheQuestionAndExitHangsUpFirst) {
     remoteAccess().AddConnection({0, "Tamsor", "vpn", ""});
     main().透明标签_注销->pressed();
     main().透明标签_关闭->pressed();
-    EXPECT_EQ(windows->confirm.透明标签_提示信息->Text(), "确认退出程序吗？");
-    windows->confirm.超级按钮_确认->click();
+    EXPECT_EQ(windows->Confirm().透明标签_提示信息->Text(), "确认退出程序吗？");
+    windows->Confirm().超级按钮_确认->click();
     EXPECT_EQ(remoteAccess().HangUps().size(), 1u);
     EXPECT_TRUE(processControl().Ended());
     EXPECT_EQ(processControl().ExitCode(), 0);
@@ -168,12 +168,12 @@ TEST_F(MainWindowTest, LaterRequestReplacesTheQuestionAndExitHangsUpFirst) {
 TEST_F(MainWindowTest, CancelAndCloseMarkOnlyHideTheConfirmWindow) {
     OpenMainWindow();
     main().透明标签_关闭->pressed();
-    windows->confirm.超级按钮_取消->click();
-    EXPECT_FALSE(windows->confirm.IsVisible());
+    windows->Confirm().超级按钮_取消->click();
+    EXPECT_FALSE(windows->Confirm().IsVisible());
     EXPECT_TRUE(main().IsVisible());
     main().透明标签_注销->pressed();
-    windows->confirm.透明标签_关闭->pressed();
-    EXPECT_FALSE(windows->confirm.IsVisible());
+    windows->Confirm().透明标签_关闭->pressed();
+    EXPECT_FALSE(windows->Confirm().IsVisible());
     EXPECT_TRUE(main().IsVisible());
     EXPECT_FALSE(windows->login.IsVisible());
     EXPECT_FALSE(processControl().Ended());
@@ -183,10 +183,10 @@ TEST_F(MainWindowTest, SystemCloseRequestsAskOrHideButNeverEnd) {
     OpenMainWindow();
     main().close();
     EXPECT_TRUE(main().IsVisible());
-    EXPECT_TRUE(windows->confirm.IsVisible());
-    EXPECT_EQ(windows->confirm.透明标签_提示信息->Text(), "确认退出程序吗？");
-    windows->confirm.close();
-    EXPECT_FALSE(windows->confirm.IsVisible());
+    EXPECT_TRUE(windows->Confirm().IsVisible());
+    EXPECT_EQ(windows->Confirm().透明标签_提示信息->Text(), "确认退出程序吗？");
+    windows->Confirm().close();
+    EXPECT_FALSE(windows->Confirm().IsVisible());
     EXPECT_FALSE(processControl().Ended());
     windows->login.close();
     EXPECT_TRUE(processControl().Ended());

@@ -21,9 +21,9 @@ protected:
         remoteAccess().SetStepDelay(milliseconds(0));
         windows->Start();
         SignIn("test", "test123");
-        ASSERT_TRUE(windows->main.IsLoaded());
+        ASSERT_TRUE(windows->Main().IsLoaded());
     }
-    MainWindow& main() { return windows->main; }
+    MainWindow& main() { return windows->Main(); }
     static void Click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
     std::string Hint() { return main().透明标签_定时重连错误提示->Text(); }
     std::string Status() { return main().透明标签_连接状态->Text(); }

@@ -36,7 +36,7 @@ protected:
     // A bus configuration of the test's own; empty for the standard session bus.
     virtual QString BusConfigFile() { return {}; }
 
-    MainWindow& main() { return windows->main; }
+    MainWindow& main() { return windows->Main(); }
     std::string Ip() { return main().透明标签_当前IP->Text(); }
     static bool IsAddress(const std::string& text) { return text.rfind("203.0.113.", 0) == 0; }
 

@@ -57,7 +57,7 @@ TEST_P(SignInStatusTest, ShowsTheStatusTextAndStaysOnTheSignInWindow) {
     SignIn(c.account, c.password);
     EXPECT_EQ(Status(), c.status);
     EXPECT_EQ(SignInRequests(), c.requests);
-    EXPECT_FALSE(windows->main.IsLoaded());
+    EXPECT_FALSE(windows->Main().IsLoaded());
     EXPECT_TRUE(windows->login.IsVisible());
     EXPECT_EQ(windows->login.编辑框_帐号->Text(), c.account);
 }
@@ -98,7 +98,7 @@ TEST_F(SignInTest, HugeHostileReplyEndsTheSignIn) {
     standin.ReplaceBody("/userinfo/", body);
     SignIn("test", "test123");
     EXPECT_EQ(Status(), "账号被冻结");
-    EXPECT_FALSE(windows->main.IsLoaded());
+    EXPECT_FALSE(windows->Main().IsLoaded());
     EXPECT_TRUE(windows->login.超级按钮_登录->IsEnabled());
 }
 
@@ -107,7 +107,7 @@ TEST_F(SignInTest, ReplyWithoutMarkersIsARefusalWithAnEmptyStatus) {
     standin.ReplaceBody("/userinfo/", "<html>maintenance</html>");
     SignIn("test", "test123");
     EXPECT_EQ(Status(), "");
-    EXPECT_FALSE(windows->main.IsLoaded());
+    EXPECT_FALSE(windows->Main().IsLoaded());
 }
 
 TEST_F(SignInTest, DeadServiceLeavesAnEmptyStatus) {
@@ -116,7 +116,7 @@ TEST_F(SignInTest, DeadServiceLeavesAnEmptyStatus) {
     SignIn("test", "test123");
     EXPECT_EQ(Status(), "");
     EXPECT_EQ(process->signIn.Get().lastReply, "");
-    EXPECT_FALSE(windows->main.IsLoaded());
+    EXPECT_FALSE(windows->Main().IsLoaded());
 }
 
 TEST_F(SignInTest, OfflineAtBothProbesSaysSo) {
@@ -130,18 +130,18 @@ TEST_F(SignInTest, OfflineAtBothProbesSaysSo) {
 TEST_F(SignInTest, PasswordWithSpecialCharactersArrivesAsTyped) {
     StartAndSettle();
     SignIn("special", "p&ss #1%x y+z");
-    EXPECT_TRUE(windows->main.IsLoaded());
+    EXPECT_TRUE(windows->Main().IsLoaded());
 }
 
 TEST_F(SignInTest, AcceptedOpensTheMainWindowWithTheDefaults) {
     StartAndSettle();
     SignIn("test", "test123");
-    ASSERT_TRUE(windows->main.IsLoaded());
-    EXPECT_TRUE(windows->main.IsVisible());
+    ASSERT_TRUE(windows->Main().IsLoaded());
+    EXPECT_TRUE(windows->Main().IsVisible());
     EXPECT_FALSE(windows->login.IsVisible());
     EXPECT_EQ(Status(), "");
     EXPECT_TRUE(windows->login.超级按钮_登录->IsEnabled());
-    MainWindow& main = windows->main;
+    MainWindow& main = windows->Main();
     EXPECT_EQ(main.Caption(), "Tamsor");
     EXPECT_EQ(main.透明标签_帐号->Text(), "test");
     EXPECT_EQ(main.透明标签_到期时间_内容->Text(), "2027-06-30 23:59:59");
@@ -196,7 +196,7 @@ TEST_F(SignInTest, RememberAndAutomaticSignInWorkAcrossARestart) {
     EXPECT_TRUE(WaitUntil([&] { return windows->login.编辑框_密码->Text() == "test123"; }));
     EXPECT_EQ(windows->login.rememberBox.Tag(), "yes");
     EXPECT_EQ(windows->login.autoLoginBox.Tag(), "yes");
-    EXPECT_TRUE(WaitUntil([&] { return windows->main.IsLoaded(); }));
+    EXPECT_TRUE(WaitUntil([&] { return windows->Main().IsLoaded(); }));
 }
 
 TEST_F(SignInTest, AutomaticWithoutRememberRestoresNothing) {

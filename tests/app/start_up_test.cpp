@@ -2,6 +2,8 @@
 // the ways out of the sign-in window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include "app/end_program.h"
 #include "app/login_texts.h"
 #include "tests/app/app_fixture.h"
@@ -26,8 +28,8 @@ TEST_F(StartUpTest, CreationRunsTheStartUpSequence) {
     ASSERT_EQ(remoteAccess().Connections().size(), 1u);
     EXPECT_EQ(remoteAccess().Connections()[0].entryName, "other-program");
     EXPECT_EQ(process->settingsPath, TempDir() + "/Tamsor.INI");
-    EXPECT_EQ(internet().ProbeCount(), 1);
     EXPECT_TRUE(WaitUntil([&] { return CatalogueRequests(standin) == 2; }));
+    EXPECT_EQ(internet().ProbeCount(), 1);
     EXPECT_TRUE(messageBoxes().All().empty());
     EXPECT_FALSE(processControl().Ended());
     // The restore found nothing: both boxes empty and unticked.
@@ -35,6 +37,25 @@ TEST_F(StartUpTest, CreationRunsTheStartUpSequence) {
     EXPECT_EQ(windows->login.rememberBox.Tag(), "no");
     EXPECT_EQ(windows->login.autoLoginBox.Tag(), "no");
     EXPECT_EQ(windows->login.编辑框_密码->echoMode(), QLineEdit::Password);
+    // Only the sign-in window is built at start; the others when first needed.
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        EXPECT_NE(window->objectName(), QStringLiteral("MainWindow"));
+        EXPECT_NE(window->objectName(), QStringLiteral("ConfirmWindow"));
+    }
+}
+
+TEST_F(StartUpTest, WindowShowsBeforeTheProbeAnswersAndDownloadsWaitForIt) {
+    // A silent probe host holds the probe for its whole time-out.
+    internet().HoldProbes(true);
+    windows->Start();
+    EXPECT_TRUE(windows->login.IsVisible());
+    EXPECT_EQ(windows->login.Caption(), "Tamsor");
+    EXPECT_EQ(process->settingsPath, TempDir() + "/Tamsor.INI");
+    ASSERT_TRUE(WaitUntil([&] { return internet().ProbeCount() == 1; }));
+    EXPECT_EQ(CatalogueRequests(standin), 0u);
+    internet().HoldProbes(false);
+    EXPECT_TRUE(WaitUntil([&] { return CatalogueRequests(standin) == 2; }));
+    EXPECT_EQ(internet().ProbeCount(), 1);
 }
 
 TEST_F(StartUpTest, OfflineAtStartDownloadsNothingAndProbesOnce) {
@@ -90,7 +111,7 @@ TEST_F(StartUpTest, CloseDuringASignInShowsNoResultOfIt) {
     // downloads, delayed as well, are not waited for.)
     ASSERT_TRUE(WaitUntil([&] { return !process->signInThreadSlot.Running(); }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(windows->main.IsLoaded());
+    EXPECT_FALSE(windows->Main().IsLoaded());
     EXPECT_TRUE(windows->login.IsVisible());
     EXPECT_EQ(windows->login.透明标签_登录状态->Text(), "");
 }
@@ -100,7 +121,7 @@ TEST_F(StartUpTest, EnterAnywhereStartsASignIn) {
     windows->login.编辑框_帐号->SetText("test");
     windows->login.编辑框_密码->SetText("test123");
     keys().Press(platform::vk::kReturn);
-    ASSERT_TRUE(WaitUntil([&] { return windows->main.IsLoaded(); }));
+    ASSERT_TRUE(WaitUntil([&] { return windows->Main().IsLoaded(); }));
     keys().Release(platform::vk::kReturn);
     EXPECT_EQ(SignInRequests(), 1u);
 }

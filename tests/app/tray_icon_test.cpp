@@ -16,10 +16,10 @@ protected:
         windows->tray.SetTrayAvailability([this] { return trayThere; });
         windows->Start();
         SignIn("test", "test123");
-        ASSERT_TRUE(windows->main.IsLoaded());
+        ASSERT_TRUE(windows->Main().IsLoaded());
         ASSERT_TRUE(windows->tray.IsShown());
     }
-    MainWindow& main() { return windows->main; }
+    MainWindow& main() { return windows->Main(); }
     TrayIcon& tray() { return windows->tray; }
 
     bool trayThere = true;
@@ -74,7 +74,7 @@ TEST_F(TrayIconTest, AWindowHiddenByLogoutStaysHiddenWhenTheTrayGoesAway) {
     main().HideAfterConnect();
     tray().OnActivated(QSystemTrayIcon::DoubleClick);
     QTest::mouseClick(main().透明标签_注销, Qt::LeftButton);
-    QTest::mouseClick(windows->confirm.超级按钮_确认, Qt::LeftButton);
+    QTest::mouseClick(windows->Confirm().超级按钮_确认, Qt::LeftButton);
     ASSERT_FALSE(main().IsVisible());
     ASSERT_TRUE(windows->login.IsVisible());
     trayThere = false;
@@ -85,7 +85,7 @@ TEST_F(TrayIconTest, AWindowHiddenByLogoutStaysHiddenWhenTheTrayGoesAway) {
 TEST_F(TrayIconTest, ExitThroughTheConfirmWindowRemovesTheIcon) {
     OpenMainWindow();
     QTest::mouseClick(main().透明标签_关闭, Qt::LeftButton);
-    QTest::mouseClick(windows->confirm.超级按钮_确认, Qt::LeftButton);
+    QTest::mouseClick(windows->Confirm().超级按钮_确认, Qt::LeftButton);
     EXPECT_TRUE(processControl().Ended());
     EXPECT_FALSE(tray().IsShown());
 }
