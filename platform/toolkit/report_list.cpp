@@ -1,11 +1,84 @@
 #include "platform/toolkit/report_list.h"
 
 #include <QHeaderView>
+#include <algorithm>
+#include <string_view>
 
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/window_thread.h"
 
 namespace tamsor::toolkit {
+
+namespace {
+
+// A packed row is its cells one after the other, each as its length (seven bits
+// a byte, low bits first, the high bit set on every byte but the last) followed
+// by its bytes. Cells past the last one packed read as empty.
+std::string PackRow(const ReportRow& cells) {
+    size_t bytes = 0;
+    for (const std::string& cell : cells) {
+        bytes += cell.size() + 1;
+    }
+    std::string packed;
+    packed.reserve(bytes + cells.size());
+    for (const std::string& cell : cells) {
+        size_t length = cell.size();
+        while (length >= 0x80) {
+            packed.push_back(static_cast<char>((length & 0x7F) | 0x80));
+            length >>= 7;
+        }
+        packed.push_back(static_cast<char>(length));
+        packed.append(cell);
+    }
+    return packed;
+}
+
+// Calls `visit` with each cell of `packed` in order until it returns false.
+template <class Visit>
+void ForEachCell(std::string_view packed, Visit visit) {
+    size_t at = 0;
+    while (at < packed.size()) {
+        size_t length = 0;
+        int shift = 0;
+        while (at < packed.size()) {
+            const auto byte = static_cast<unsigned char>(packed[at++]);
+            length |= static_cast<size_t>(byte & 0x7FU) << shift;
+            shift += 7;
+            if ((byte & 0x80U) == 0) {
+                break;
+            }
+        }
+        length = std::min(length, packed.size() - at);
+        if (!visit(packed.substr(at, length))) {
+            return;
+        }
+        at += length;
+    }
+}
+
+std::string_view CellOf(std::string_view packed, size_t column) {
+    std::string_view found;
+    size_t current = 0;
+    ForEachCell(packed, [&](std::string_view cell) {
+        if (current++ == column) {
+            found = cell;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+ReportRow UnpackRow(std::string_view packed) {
+    ReportRow cells;
+    ForEachCell(packed, [&cells](std::string_view cell) {
+        cells.emplace_back(cell);
+        return true;
+    });
+    return cells;
+}
+
+}  // namespace
 
 int ReportModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -19,9 +92,9 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) {
         return {};
     }
-    const ReportRow& row = rows_[static_cast<size_t>(index.row())];
-    const auto column = static_cast<size_t>(index.column());
-    return column < row.size() ? ToQt(row[column]) : QString();
+    const std::string_view cell =
+        CellOf(rows_[static_cast<size_t>(index.row())], static_cast<size_t>(index.column()));
+    return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
 }
 
 QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -42,7 +115,7 @@ void ReportModel::AddColumn(const std::string& heading) {
 int ReportModel::AppendRow() {
     const int row = static_cast<int>(rows_.size());
     beginInsertRows({}, row, row);
-    rows_.emplace_back(headings_.size());
+    rows_.push_back(PackRow(ReportRow(headings_.size())));
     endInsertRows();
     return row;
 }
@@ -52,11 +125,13 @@ void ReportModel::WriteCell(int row, int column, const std::string& text) {
         column >= static_cast<int>(headings_.size())) {
         return;
     }
-    ReportRow& cells = rows_[static_cast<size_t>(row)];
+    std::string& packed = rows_[static_cast<size_t>(row)];
+    ReportRow cells = UnpackRow(packed);
     if (cells.size() < headings_.size()) {
         cells.resize(headings_.size());
     }
     cells[static_cast<size_t>(column)] = text;
+    packed = PackRow(cells);
     const QModelIndex changed = index(row, column);
     Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
 }
@@ -65,9 +140,7 @@ std::string ReportModel::ReadCell(int row, int column) const {
     if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0) {
         return {};
     }
-    const ReportRow& cells = rows_[static_cast<size_t>(row)];
-    return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
-                                                      : std::string();
+    return std::string(CellOf(rows_[static_cast<size_t>(row)], static_cast<size_t>(column)));
 }
 
 void ReportModel::DeleteAllRows() {
@@ -77,8 +150,16 @@ void ReportModel::DeleteAllRows() {
 }
 
 void ReportModel::ReplaceRows(std::vector<ReportRow> rows) {
+    std::vector<std::string> packed;
+    packed.reserve(rows.size());
+    for (ReportRow& row : rows) {
+        packed.push_back(PackRow(row));
+        // Each row's strings go as soon as it is packed: the peak stays near
+        // one copy of the rows rather than two.
+        ReportRow().swap(row);
+    }
     beginResetModel();
-    rows_ = std::move(rows);
+    rows_ = std::move(packed);
     endResetModel();
 }
 

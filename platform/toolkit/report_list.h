@@ -9,6 +9,8 @@ namespace tamsor::toolkit {
 using ReportRow = std::vector<std::string>;
 
 // The rows of a report list, kept as UTF-8 and turned into QString only when drawn.
+// Each row is packed into one string (a list may hold 100,000 rows, and a row of
+// separate strings costs several times its text).
 class ReportModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -28,7 +30,7 @@ public:
 
 private:
     std::vector<std::string> headings_;
-    std::vector<ReportRow> rows_;
+    std::vector<std::string> rows_;  // packed rows (report_list.cpp)
 };
 
 // A report list: fixed-width columns (width 0 hides one), rows of text cells and a
