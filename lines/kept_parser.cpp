@@ -27,6 +27,7 @@ void KeptParser::Give(std::unique_ptr<simdjson::dom::parser> parser) {
         return;
     }
     std::unique_ptr<simdjson::dom::parser> dropped;
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (kept_ && kept_->capacity() > parser->capacity()) {
@@ -39,8 +40,13 @@ void KeptParser::Give(std::unique_ptr<simdjson::dom::parser> parser) {
         if (!releaser_.joinable()) {
             releaser_ = std::jthread([this](std::stop_token stop) { ReleaseWhenQuiet(stop); });
         }
+        // A releaser waiting for a deadline wakes at the old one and waits again
+        // for the new one: parses back to back do not wake it each time.
+        wake = releaserIdle_;
     }
-    changed_.notify_all();
+    if (wake) {
+        changed_.notify_all();
+    }
     // A parser's buffers are freed outside the lock.
 }
 
@@ -54,12 +60,14 @@ void KeptParser::ReleaseWhenQuiet(std::stop_token stop) {
     while (!stop.stop_requested()) {
         if (!kept_) {
             // Nothing to release: sleep until a parser is given back.
+            releaserIdle_ = true;
             changed_.wait(lock, stop, [this] { return kept_ != nullptr; });
+            releaserIdle_ = false;
             continue;
         }
         const auto releaseAt = releaseAt_;
-        if (!changed_.wait_until(lock, stop, releaseAt,
-                                 [this, releaseAt] { return releaseAt_ != releaseAt || !kept_; })) {
+        changed_.wait_until(lock, stop, releaseAt, [] { return false; });
+        if (kept_ && releaseAt_ == releaseAt && !stop.stop_requested()) {
             // The spell passed with no Give: free the buffers (outside the lock).
             std::unique_ptr<simdjson::dom::parser> released = std::move(kept_);
             lock.unlock();

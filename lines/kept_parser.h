@@ -40,6 +40,7 @@ private:
     std::condition_variable_any changed_;
     std::unique_ptr<simdjson::dom::parser> kept_;
     std::chrono::steady_clock::time_point releaseAt_;
+    bool releaserIdle_ = false;
     // Started at the first Give; waits only while a parser is kept.
     std::jthread releaser_;
 };
