@@ -14,13 +14,18 @@ namespace {
 // A packed row is its cells one after the other, each as its length (seven bits
 // a byte, low bits first, the high bit set on every byte but the last) followed
 // by its bytes. Cells past the last one packed read as empty.
-std::string PackRow(const ReportRow& cells) {
+size_t PackedSize(const ReportRow& cells) {
     size_t bytes = 0;
     for (const std::string& cell : cells) {
+        for (size_t length = cell.size(); length >= 0x80; length >>= 7) {
+            ++bytes;
+        }
         bytes += cell.size() + 1;
     }
-    std::string packed;
-    packed.reserve(bytes + cells.size());
+    return bytes;
+}
+
+void AppendPacked(std::string& packed, const ReportRow& cells) {
     for (const std::string& cell : cells) {
         size_t length = cell.size();
         while (length >= 0x80) {
@@ -30,7 +35,6 @@ std::string PackRow(const ReportRow& cells) {
         packed.push_back(static_cast<char>(length));
         packed.append(cell);
     }
-    return packed;
 }
 
 // Calls `visit` with each cell of `packed` in order until it returns false.
@@ -80,6 +84,18 @@ ReportRow UnpackRow(std::string_view packed) {
 
 }  // namespace
 
+std::string_view ReportModel::Row(size_t row) const {
+    const RowPlace place = rows_[row];
+    return std::string_view(cells_).substr(place.start, place.size);
+}
+
+ReportModel::RowPlace ReportModel::Store(const ReportRow& cells) {
+    const size_t start = cells_.size();
+    AppendPacked(cells_, cells);
+    rows_.push_back({start, cells_.size() - start});
+    return rows_.back();
+}
+
 int ReportModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
@@ -93,7 +109,7 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const std::string_view cell =
-        CellOf(rows_[static_cast<size_t>(index.row())], static_cast<size_t>(index.column()));
+        CellOf(Row(static_cast<size_t>(index.row())), static_cast<size_t>(index.column()));
     return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
 }
 
@@ -115,7 +131,7 @@ void ReportModel::AddColumn(const std::string& heading) {
 int ReportModel::AppendRow() {
     const int row = static_cast<int>(rows_.size());
     beginInsertRows({}, row, row);
-    rows_.push_back(PackRow(ReportRow(headings_.size())));
+    Store(ReportRow(headings_.size()));
     endInsertRows();
     return row;
 }
@@ -125,13 +141,16 @@ void ReportModel::WriteCell(int row, int column, const std::string& text) {
         column >= static_cast<int>(headings_.size())) {
         return;
     }
-    std::string& packed = rows_[static_cast<size_t>(row)];
-    ReportRow cells = UnpackRow(packed);
+    ReportRow cells = UnpackRow(Row(static_cast<size_t>(row)));
     if (cells.size() < headings_.size()) {
         cells.resize(headings_.size());
     }
     cells[static_cast<size_t>(column)] = text;
-    packed = PackRow(cells);
+    // The row is packed anew at the end; its old bytes stay unused until the
+    // rows are replaced or deleted.
+    const RowPlace place = Store(cells);
+    rows_.pop_back();
+    rows_[static_cast<size_t>(row)] = place;
     const QModelIndex changed = index(row, column);
     Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
 }
@@ -140,26 +159,32 @@ std::string ReportModel::ReadCell(int row, int column) const {
     if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0) {
         return {};
     }
-    return std::string(CellOf(rows_[static_cast<size_t>(row)], static_cast<size_t>(column)));
+    return std::string(CellOf(Row(static_cast<size_t>(row)), static_cast<size_t>(column)));
 }
 
 void ReportModel::DeleteAllRows() {
     beginResetModel();
-    rows_.clear();
+    rows_ = {};
+    cells_ = {};
     endResetModel();
 }
 
 void ReportModel::ReplaceRows(std::vector<ReportRow> rows) {
-    std::vector<std::string> packed;
-    packed.reserve(rows.size());
-    for (ReportRow& row : rows) {
-        packed.push_back(PackRow(row));
-        // Each row's strings go as soon as it is packed: the peak stays near
-        // one copy of the rows rather than two.
-        ReportRow().swap(row);
-    }
     beginResetModel();
-    rows_ = std::move(packed);
+    // One block for all the cells, of exactly their size: no row's bytes lie
+    // between freed ones, so the memory of the given rows can go back whole.
+    size_t bytes = 0;
+    for (const ReportRow& row : rows) {
+        bytes += PackedSize(row);
+    }
+    rows_ = {};
+    cells_ = {};
+    rows_.reserve(rows.size());
+    cells_.reserve(bytes);
+    for (const ReportRow& row : rows) {
+        Store(row);
+    }
+    rows = {};
     endResetModel();
 }
 
