@@ -1,5 +1,6 @@
 // Catalogue parsing and merging on generated catalogues of 1,000 to 100,000 lines,
-// with the JSON parser's own parse of the same text as the reference.
+// with the JSON parser's own parse of the same text as the reference of the parse
+// (the fastest run of each, timed side by side).
 //
 // Memory is counted by replacing the global operator new/delete in this program:
 // the merge benchmarks report the peak of live heap bytes above what was live when
@@ -10,12 +11,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "bench/catalogue_text.h"
+#include "bench/figures.h"
 #include "lines/merge_lines.h"
 #include "lines/parse_lines.h"
 
@@ -89,58 +94,6 @@ using tamsor::lines::LineGroup;
 using tamsor::lines::LineKind;
 using tamsor::lines::LineList;
 
-// \u escapes as the service writes every character outside ASCII.
-const std::vector<std::string> kProvinces = {"\\u5e7f\\u4e1c",
-                                             "\\u6d59\\u6c5f",
-                                             "\\u6c5f\\u82cf",
-                                             "\\u5317\\u4eac",
-                                             "\\u4e0a\\u6d77",
-                                             "\\u56db\\u5ddd",
-                                             "\\u6e56\\u5317",
-                                             "\\u6e56\\u5357",
-                                             "\\u6cb3\\u5357",
-                                             "\\u6cb3\\u5317",
-                                             "\\u5c71\\u4e1c",
-                                             "\\u5c71\\u897f",
-                                             "\\u798f\\u5efa",
-                                             "\\u5b89\\u5fbd",
-                                             "\\u6c5f\\u897f",
-                                             "\\u8fbd\\u5b81",
-                                             "\\u5409\\u6797",
-                                             "\\u9655\\u897f",
-                                             "\\u4e91\\u5357",
-                                             "\\u8d35\\u5dde",
-                                             "\\u5e7f\\u897f",
-                                             "\\u7518\\u8083",
-                                             "\\u9752\\u6d77",
-                                             "\\u5929\\u6d25",
-                                             "\\u91cd\\u5e86",
-                                             "\\u897f\\u85cf",
-                                             "\\u5b81\\u590f",
-                                             "\\u65b0\\u7586",
-                                             "\\u6d77\\u5357",
-                                             "\\u9ed1\\u9f99"
-                                             "\\u6c5f"};
-const std::vector<std::string> kIsps = {"\\u7535\\u4fe1", "\\u8054\\u901a", "\\u79fb\\u52a8"};
-
-// A catalogue reply of `count` lines, provinces interleaved as the service sends
-// them, every domain distinct (and distinct between generations), one line in a
-// hundred faulty.
-std::string Catalogue(int count, int generation = 0) {
-    std::string text = "{\"code\": 200, \"msg\": \"success\", \"data\": [";
-    for (int i = 0; i < count; ++i) {
-        const size_t province = static_cast<size_t>(i) % kProvinces.size();
-        text += i ? ", " : "";
-        text += "{\"province\": \"" + kProvinces[province] + "\", \"city\": \"\\u57ce" +
-                std::to_string(i % 97) + "\", \"domain\": \"p" + std::to_string(province) + "-g" +
-                std::to_string(generation) + "-n" + std::to_string(i) +
-                ".lines.tamsor.example\", \"isp\": \"" +
-                kIsps[static_cast<size_t>(i) % kIsps.size()] +
-                "\", \"status\": " + (i % 100 == 99 ? "7" : "0") + "}";
-    }
-    return text + "]}";
-}
-
 void SetPerLine(benchmark::State& state, int lines) {
     state.SetItemsProcessed(state.iterations() * lines);
     state.counters["per_line"] = benchmark::Counter(
@@ -148,68 +101,46 @@ void SetPerLine(benchmark::State& state, int lines) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The plain parse's time per run: with one parser kept warm across runs, or with a
-// new parser each run (as any one-off parse, ParseLines included, pays: a new
-// parser's buffers are fresh memory, and at 100,000 lines their page faults
-// outweigh the parse itself).
-double PlainParseSeconds(const std::string& text, bool freshParser) {
-    simdjson::dom::parser warm;
+// ParseLines against the JSON parser's own parse of the same text, both timed in
+// every iteration, one after the other, so that both see the same machine; both
+// parsers are warm (ParseLines keeps its parser between catalogues, and the
+// reference keeps its own), and ParseLines's time includes freeing its result.
+// The figure is the ratio of the fastest runs of each: on a machine shared with
+// other work the fastest run is the one least disturbed, and a fixed count of
+// runs per size gives each the same chance.
+void BM_ParseLinesVsPlainParse(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const int lines = static_cast<int>(state.range(0));
+    const std::string text = tamsor::bench::CatalogueText(lines);
+    simdjson::dom::parser plain;
     simdjson::dom::element root;
-    benchmark::DoNotOptimize(warm.parse(text).get(root));
-    const int rounds = 10;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) {
-        if (freshParser) {
-            simdjson::dom::parser parser;
-            benchmark::DoNotOptimize(parser.parse(text).get(root));
-        } else {
-            benchmark::DoNotOptimize(warm.parse(text).get(root));
+    benchmark::DoNotOptimize(plain.parse(text).get(root));
+    benchmark::DoNotOptimize(tamsor::lines::ParseLines(text, LineKind::Dynamic).count);
+    double plainFastest = 1e9;
+    double ownFastest = 1e9;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(plain.parse(text).get(root));
+        benchmark::DoNotOptimize(root);
+        const auto parsed = Clock::now();
+        {
+            auto result = tamsor::lines::ParseLines(text, LineKind::Dynamic);
+            benchmark::DoNotOptimize(result.count);
         }
-        benchmark::DoNotOptimize(root);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
-}
-
-void BM_PlainParse(benchmark::State& state) {
-    const int lines = static_cast<int>(state.range(0));
-    const std::string text = Catalogue(lines);
-    simdjson::dom::parser parser;
-    for (auto _ : state) {
-        simdjson::dom::element root;
-        benchmark::DoNotOptimize(parser.parse(text).get(root));
-        benchmark::DoNotOptimize(root);
+        const auto end = Clock::now();
+        plainFastest = std::min(plainFastest, seconds(parsed - start));
+        ownFastest = std::min(ownFastest, seconds(end - parsed));
+        state.SetIterationTime(seconds(end - parsed));
     }
     SetPerLine(state, lines);
-}
-
-void BM_PlainParseFreshParser(benchmark::State& state) {
-    const int lines = static_cast<int>(state.range(0));
-    const std::string text = Catalogue(lines);
-    for (auto _ : state) {
-        simdjson::dom::parser parser;
-        simdjson::dom::element root;
-        benchmark::DoNotOptimize(parser.parse(text).get(root));
-        benchmark::DoNotOptimize(root);
-    }
-    SetPerLine(state, lines);
-}
-
-void BM_ParseLines(benchmark::State& state) {
-    const int lines = static_cast<int>(state.range(0));
-    const std::string text = Catalogue(lines);
-    const double warmParse = PlainParseSeconds(text, false);
-    const double freshParse = PlainParseSeconds(text, true);
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        auto parsed = tamsor::lines::ParseLines(text, LineKind::Dynamic);
-        benchmark::DoNotOptimize(parsed.count);
-    }
-    const double own =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-        static_cast<double>(state.iterations());
-    SetPerLine(state, lines);
-    state.counters["vs_plain_parse"] = own / warmParse;
-    state.counters["vs_fresh_parser"] = own / freshParse;
+    state.counters["fastest_us"] = ownFastest * 1e6;
+    state.counters["plain_fastest_us"] = plainFastest * 1e6;
+    state.counters["vs_plain_parse"] = ownFastest / plainFastest;
+    const std::string name = "ParseLines at " + tamsor::bench::Grouped(lines) + " lines";
+    tamsor::bench::Figures()[name] = {
+        tamsor::bench::Fixed(ownFastest * 1e3, 2) + " ms", ownFastest / plainFastest,
+        "plain simdjson parse " + tamsor::bench::Fixed(plainFastest * 1e3, 2) + " ms", 3.0};
 }
 
 enum class Held { Nothing, SameCatalogue, OtherLinesOfTheSameProvinces };
@@ -221,12 +152,14 @@ enum class Held { Nothing, SameCatalogue, OtherLinesOfTheSameProvinces };
 void MergeBenchmark(benchmark::State& state, Held held) {
     const int lines = static_cast<int>(state.range(0));
     const std::vector<LineGroup> groups =
-        tamsor::lines::ParseLines(Catalogue(lines), LineKind::Dynamic).groups;
+        tamsor::lines::ParseLines(tamsor::bench::CatalogueText(lines), LineKind::Dynamic).groups;
     std::vector<LineGroup> heldGroups;
     if (held == Held::SameCatalogue) {
         heldGroups = groups;
     } else if (held == Held::OtherLinesOfTheSameProvinces) {
-        heldGroups = tamsor::lines::ParseLines(Catalogue(lines, 1), LineKind::Dynamic).groups;
+        heldGroups =
+            tamsor::lines::ParseLines(tamsor::bench::CatalogueText(lines, 1), LineKind::Dynamic)
+                .groups;
     }
     std::uint32_t stamp = 1;
     long long peakAbove = 0;
@@ -266,23 +199,46 @@ void BM_MergeNewLinesOfKnownProvinces(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PlainParse)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainParseFreshParser)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParseLines)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MergeIntoNewList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MergeSameCatalogueAgain)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MergeNewLinesOfKnownProvinces)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMicrosecond);
+// Fixed counts of runs per size (12 parses of 100,000 lines). Each merge needs a
+// list and a catalogue made afresh outside the timing, which costs far more than
+// a merge that moves whole groups: left to run until the merges alone added up
+// to the minimum time, the three sizes took minutes.
+void RegisterBenchmarks() {
+    const struct {
+        const char* name;
+        void (*run)(benchmark::State&);
+    } merges[] = {{"BM_MergeIntoNewList", BM_MergeIntoNewList},
+                  {"BM_MergeSameCatalogueAgain", BM_MergeSameCatalogueAgain},
+                  {"BM_MergeNewLinesOfKnownProvinces", BM_MergeNewLinesOfKnownProvinces}};
+    const struct {
+        int lines;
+        benchmark::IterationCount iterations;
+    } sizes[] = {{1000, 200}, {10000, 40}, {100000, 8}};
+    for (const auto& size : sizes) {
+        benchmark::RegisterBenchmark("BM_ParseLinesVsPlainParse", BM_ParseLinesVsPlainParse)
+            ->Arg(size.lines)
+            ->Iterations(size.iterations * 3 / 2)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
+    for (const auto& merge : merges) {
+        for (const auto& size : sizes) {
+            benchmark::RegisterBenchmark(merge.name, merge.run)
+                ->Arg(size.lines)
+                ->Iterations(size.iterations)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+}
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    RegisterBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    tamsor::bench::PrintFigures();
+    return 0;
+}

@@ -5,6 +5,7 @@
 
 #include "lines/merge_lines.h"
 #include "lines/parse_lines.h"
+#include "platform/system/freed_memory.h"
 
 namespace tamsor::lines {
 
@@ -16,7 +17,7 @@ struct JobResult {
 };
 
 // Fetch, parse and merge; the caller holds the busy flag and clears it after.
-JobResult Download(LineKind kind, LineList& list, const CatalogueFetch& fetch) {
+JobResult FetchParseMerge(LineKind kind, LineList& list, const CatalogueFetch& fetch) {
     service::CatalogueReply reply = fetch();
     if (reply.text.empty()) {
         return {DownloadOutcome::DownloadFailed, reply.error};
@@ -28,6 +29,14 @@ JobResult Download(LineKind kind, LineList& list, const CatalogueFetch& fetch) {
     std::lock_guard guard(list.lock);
     MergeLines(list, std::move(parsed.groups));
     return {DownloadOutcome::Merged};
+}
+
+JobResult Download(LineKind kind, LineList& list, const CatalogueFetch& fetch) {
+    const JobResult result = FetchParseMerge(kind, list, fetch);
+    // The reply, the parsed records and the texts the merge replaced are gone
+    // by now: a reply of 100,000 lines leaves tens of megabytes of free heap.
+    platform::ReturnFreedMemory();
+    return result;
 }
 
 }  // namespace

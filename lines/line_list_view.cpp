@@ -7,6 +7,7 @@
 #include "lines/line_download.h"
 #include "lines/line_rows.h"
 #include "lines/line_view_texts.h"
+#include "platform/system/freed_memory.h"
 #include "platform/toolkit/window_thread.h"
 
 namespace tamsor::lines {
@@ -145,6 +146,8 @@ void LineListView::RefreshLineLists() {
             StartUpdate(kind);
             controls_.lineList->ReplaceRows(std::move(lineRows));
             controls_.provinceList->ReplaceRows(std::move(provinceRows));
+            // The old rows' memory is free now; the new ones did not need all of it.
+            platform::ReturnFreedMemory();
         }
         filling_.store(false);
     }
@@ -160,6 +163,8 @@ void LineListView::FilterLineList(const std::string& filter) {
     // The old rows go first, as in a refill (ClearForRefill).
     controls_.lineList->DeleteAllRows();
     controls_.lineList->ReplaceRows(CollectFilteredLineRows(list, mode, filter));
+    // A narrow filter leaves most of a long list's memory free.
+    platform::ReturnFreedMemory();
 }
 
 void LineListView::ClearForRefill() {

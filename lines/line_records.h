@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "lines/shared_text.h"
+
 namespace tamsor::lines {
 
 enum class LineKind { Dynamic, Static };
@@ -14,13 +16,15 @@ enum class LineKind { Dynamic, Static };
 inline constexpr std::int32_t kStatusNormal = 0;
 inline constexpr std::int32_t kStatusAbandoned = -1;
 
+// The texts that many lines repeat are shared between them; the domain is the
+// line's own.
 struct LineRecord {
-    std::string province;
-    std::string city;
+    SharedText province;
+    SharedText city;
     std::string domain;  // the server host, lower-cased; the key within a group
-    std::string isp;
+    SharedText isp;
     std::int32_t status = kStatusNormal;  // 0 normal, -1 abandoned, anything else a fault
-    std::string ip;                       // static lines only
+    SharedText ip;                        // static lines only
     std::uint32_t MergeStamp = 0;         // stamp of the last merge that saw the line
 };
 

@@ -49,6 +49,9 @@ void MergeGroup(LineGroup& target, LineGroup& incoming, std::uint32_t stamp) {
         existing.status = line->status;
         existing.MergeStamp = stamp;
     }
+    // Exactly the room needed: a list lives long, and a doubled array's spare
+    // half would be held all that time.
+    target.lines.reserve(held + queued.size());
     for (LineRecord* line : queued) {
         target.lines.push_back(std::move(*line));
     }
@@ -94,6 +97,8 @@ void MergeLines(LineList& list, std::vector<LineGroup> groups, const MergeClock&
 
     for (size_t i = 0; i < groups.size(); ++i) {
         if (!merged[i]) {
+            // The parse grew the group line by line; the list keeps no spare room.
+            groups[i].lines.shrink_to_fit();
             list.groups.push_back(std::move(groups[i]));
         }
     }

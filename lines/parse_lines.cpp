@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "lines/kept_parser.h"
 #include "platform/system/ascii_case.h"
 #include "service/json_document.h"
 #include "service/json_values.h"
@@ -74,6 +75,26 @@ struct TextHash {
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
 };
 
+// One copy of each distinct text of a reply, shared by every line that has it.
+class TextInterner {
+public:
+    SharedText Intern(std::string_view text) {
+        if (text.empty()) {
+            return {};
+        }
+        auto found = copies_.find(text);
+        if (found == copies_.end()) {
+            SharedText copy(text);
+            // The key views the copy's own characters, which never move.
+            found = copies_.emplace(copy.view(), std::move(copy)).first;
+        }
+        return found->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, SharedText> copies_;
+};
+
 // Puts lines into their province's group, appending groups as provinces appear;
 // each line is made in place at the end of its group.
 class Grouper {
@@ -89,12 +110,13 @@ public:
             previous_ = found->second;
         }
         LineRecord& line = groups_[previous_].lines.emplace_back();
-        line.province.assign(province);
-        line.city.assign(fields.text[LineFields::kCity]);
+        line.province = texts_.Intern(province);
+        line.city = texts_.Intern(fields.text[LineFields::kCity]);
         AssignLowerCaseAscii(line.domain, fields.text[LineFields::kDomain]);
-        line.isp.assign(fields.text[LineFields::kIsp]);
+        line.isp = texts_.Intern(fields.text[LineFields::kIsp]);
         line.status = fields.status;
-        line.ip.assign(fields.text[LineFields::kIp]);
+        // A static line's address is its own: nothing to share.
+        line.ip = SharedText(fields.text[LineFields::kIp]);
         ++count_;
     }
     ParsedLines Take() { return {std::move(groups_), count_}; }
@@ -102,6 +124,7 @@ public:
 private:
     std::vector<LineGroup> groups_;
     std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> indexOf_;
+    TextInterner texts_;
     size_t previous_ = 0;
     int count_ = 0;
 };
@@ -109,7 +132,13 @@ private:
 }  // namespace
 
 ParsedLines ParseLines(std::string_view text, LineKind kind) {
-    service::JsonDocument document;
+    // Given back however the parse ends; the groups own their texts, so nothing
+    // read from the parser outlives the lease.
+    struct Lease {
+        std::unique_ptr<simdjson::dom::parser> parser = CatalogueParser().Take();
+        ~Lease() { CatalogueParser().Give(std::move(parser)); }
+    } lease;
+    service::JsonDocument document(*lease.parser);
     if (!document.Parse(text)) {
         return {};
     }

@@ -120,6 +120,10 @@ JsonDocument::JsonDocument() {
     Init();
 }
 
+JsonDocument::JsonDocument(simdjson::dom::parser& parser) : parser_(&parser) {
+    Init();
+}
+
 bool JsonDocument::Init() {
     return Parse("{}");
 }
@@ -131,7 +135,7 @@ bool JsonDocument::Parse(std::string_view text) {
         text.remove_prefix(kByteOrderMark.size());
     }
     element value;
-    if (parser_.parse(text.data(), text.size(), true).get(value) != simdjson::SUCCESS) {
+    if (parser_->parse(text.data(), text.size(), true).get(value) != simdjson::SUCCESS) {
         return false;
     }
     if (value.type() == element_type::NULL_VALUE) {
@@ -216,7 +220,7 @@ int JsonDocument::GetCount(std::string_view path) const {
 
 void JsonDocument::Destroy() {
     root_.reset();
-    parser_ = simdjson::dom::parser();
+    *parser_ = simdjson::dom::parser();
 }
 
 }  // namespace tamsor::service

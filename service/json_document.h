@@ -19,6 +19,9 @@ class JsonDocument {
 public:
     // Starts as an empty object, like a fresh Init.
     JsonDocument();
+    // The same, parsing with `parser`, which must outlive the document: a parser
+    // kept between documents keeps its buffers, sized and faulted in already.
+    explicit JsonDocument(simdjson::dom::parser& parser);
     JsonDocument(const JsonDocument&) = delete;
     JsonDocument& operator=(const JsonDocument&) = delete;
 
@@ -64,7 +67,8 @@ public:
     Located Locate(std::string_view path, bool rootPath) const;
 
 private:
-    simdjson::dom::parser parser_;
+    simdjson::dom::parser ownParser_;
+    simdjson::dom::parser* parser_ = &ownParser_;
     std::optional<simdjson::dom::element> root_;
 };
 

@@ -1,11 +1,100 @@
 #include "platform/toolkit/report_list.h"
 
 #include <QHeaderView>
+#include <algorithm>
+#include <string_view>
 
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/window_thread.h"
 
 namespace tamsor::toolkit {
+
+namespace {
+
+// A packed row is its cells one after the other, each as its length (seven bits
+// a byte, low bits first, the high bit set on every byte but the last) followed
+// by its bytes. Cells past the last one packed read as empty.
+size_t PackedSize(const ReportRow& cells) {
+    size_t bytes = 0;
+    for (const std::string& cell : cells) {
+        for (size_t length = cell.size(); length >= 0x80; length >>= 7) {
+            ++bytes;
+        }
+        bytes += cell.size() + 1;
+    }
+    return bytes;
+}
+
+void AppendPacked(std::string& packed, const ReportRow& cells) {
+    for (const std::string& cell : cells) {
+        size_t length = cell.size();
+        while (length >= 0x80) {
+            packed.push_back(static_cast<char>((length & 0x7F) | 0x80));
+            length >>= 7;
+        }
+        packed.push_back(static_cast<char>(length));
+        packed.append(cell);
+    }
+}
+
+// Calls `visit` with each cell of `packed` in order until it returns false.
+template <class Visit>
+void ForEachCell(std::string_view packed, Visit visit) {
+    size_t at = 0;
+    while (at < packed.size()) {
+        size_t length = 0;
+        int shift = 0;
+        while (at < packed.size()) {
+            const auto byte = static_cast<unsigned char>(packed[at++]);
+            length |= static_cast<size_t>(byte & 0x7FU) << shift;
+            shift += 7;
+            if ((byte & 0x80U) == 0) {
+                break;
+            }
+        }
+        length = std::min(length, packed.size() - at);
+        if (!visit(packed.substr(at, length))) {
+            return;
+        }
+        at += length;
+    }
+}
+
+std::string_view CellOf(std::string_view packed, size_t column) {
+    std::string_view found;
+    size_t current = 0;
+    ForEachCell(packed, [&](std::string_view cell) {
+        if (current++ == column) {
+            found = cell;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+ReportRow UnpackRow(std::string_view packed) {
+    ReportRow cells;
+    ForEachCell(packed, [&cells](std::string_view cell) {
+        cells.emplace_back(cell);
+        return true;
+    });
+    return cells;
+}
+
+}  // namespace
+
+std::string_view ReportModel::Row(size_t row) const {
+    const RowPlace place = rows_[row];
+    return std::string_view(cells_).substr(place.start, place.size);
+}
+
+ReportModel::RowPlace ReportModel::Store(const ReportRow& cells) {
+    const size_t start = cells_.size();
+    AppendPacked(cells_, cells);
+    rows_.push_back({start, cells_.size() - start});
+    return rows_.back();
+}
 
 int ReportModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -19,9 +108,9 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) {
         return {};
     }
-    const ReportRow& row = rows_[static_cast<size_t>(index.row())];
-    const auto column = static_cast<size_t>(index.column());
-    return column < row.size() ? ToQt(row[column]) : QString();
+    const std::string_view cell =
+        CellOf(Row(static_cast<size_t>(index.row())), static_cast<size_t>(index.column()));
+    return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
 }
 
 QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -42,7 +131,7 @@ void ReportModel::AddColumn(const std::string& heading) {
 int ReportModel::AppendRow() {
     const int row = static_cast<int>(rows_.size());
     beginInsertRows({}, row, row);
-    rows_.emplace_back(headings_.size());
+    Store(ReportRow(headings_.size()));
     endInsertRows();
     return row;
 }
@@ -52,11 +141,16 @@ void ReportModel::WriteCell(int row, int column, const std::string& text) {
         column >= static_cast<int>(headings_.size())) {
         return;
     }
-    ReportRow& cells = rows_[static_cast<size_t>(row)];
+    ReportRow cells = UnpackRow(Row(static_cast<size_t>(row)));
     if (cells.size() < headings_.size()) {
         cells.resize(headings_.size());
     }
     cells[static_cast<size_t>(column)] = text;
+    // The row is packed anew at the end; its old bytes stay unused until the
+    // rows are replaced or deleted.
+    const RowPlace place = Store(cells);
+    rows_.pop_back();
+    rows_[static_cast<size_t>(row)] = place;
     const QModelIndex changed = index(row, column);
     Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
 }
@@ -65,20 +159,32 @@ std::string ReportModel::ReadCell(int row, int column) const {
     if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0) {
         return {};
     }
-    const ReportRow& cells = rows_[static_cast<size_t>(row)];
-    return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
-                                                      : std::string();
+    return std::string(CellOf(Row(static_cast<size_t>(row)), static_cast<size_t>(column)));
 }
 
 void ReportModel::DeleteAllRows() {
     beginResetModel();
-    rows_.clear();
+    rows_ = {};
+    cells_ = {};
     endResetModel();
 }
 
 void ReportModel::ReplaceRows(std::vector<ReportRow> rows) {
     beginResetModel();
-    rows_ = std::move(rows);
+    // One block for all the cells, of exactly their size: no row's bytes lie
+    // between freed ones, so the memory of the given rows can go back whole.
+    size_t bytes = 0;
+    for (const ReportRow& row : rows) {
+        bytes += PackedSize(row);
+    }
+    rows_ = {};
+    cells_ = {};
+    rows_.reserve(rows.size());
+    cells_.reserve(bytes);
+    for (const ReportRow& row : rows) {
+        Store(row);
+    }
+    rows = {};
     endResetModel();
 }
 

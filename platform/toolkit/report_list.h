@@ -2,6 +2,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tamsor::toolkit {
@@ -9,6 +10,8 @@ namespace tamsor::toolkit {
 using ReportRow = std::vector<std::string>;
 
 // The rows of a report list, kept as UTF-8 and turned into QString only when drawn.
+// The rows are packed one after the other into one string (a list may hold
+// 100,000 rows, and a row of separate strings costs several times its text).
 class ReportModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -27,8 +30,17 @@ public:
     void ReplaceRows(std::vector<ReportRow> rows);
 
 private:
+    struct RowPlace {
+        size_t start;
+        size_t size;
+    };
+    std::string_view Row(size_t row) const;
+    // Packs `cells` at the end of `cells_` and appends its place to `rows_`.
+    RowPlace Store(const ReportRow& cells);
+
     std::vector<std::string> headings_;
-    std::vector<ReportRow> rows_;
+    std::string cells_;           // every row packed (report_list.cpp)
+    std::vector<RowPlace> rows_;  // where each row lies in cells_
 };
 
 // A report list: fixed-width columns (width 0 hides one), rows of text cells and a

@@ -45,6 +45,27 @@ TEST(ParseLinesTest, ReadsStaticIpsAndLowerCasesDomains) {
     EXPECT_EQ(parsed.groups[0].lines[0].ip, "10.0.0.7");
 }
 
+// Lines that repeat a text hold one copy of it; the texts still read as sent.
+TEST(ParseLinesTest, LinesOfOneReplyShareTheirRepeatedTexts) {
+    const std::string text = CatalogueText({
+        {"广东", "深圳", "gd1.example", "电信", 0, "1.1.1.1"},
+        {"浙江", "深圳", "zj1.example", "联通", 0, "1.1.1.1"},
+        {"广东", "深圳", "gd2.example", "电信", 0, "2.2.2.2"},
+    });
+    const ParsedLines parsed = ParseLines(text, LineKind::Static);
+    ASSERT_EQ(parsed.count, 3);
+    const LineRecord& first = parsed.groups[0].lines[0];
+    const LineRecord& second = parsed.groups[0].lines[1];
+    const LineRecord& other = parsed.groups[1].lines[0];
+    EXPECT_TRUE(first.province.SameCopy(second.province));
+    EXPECT_TRUE(first.city.SameCopy(other.city));
+    EXPECT_TRUE(first.isp.SameCopy(second.isp));
+    EXPECT_FALSE(first.isp.SameCopy(other.isp));
+    EXPECT_EQ(other.city, "深圳");
+    EXPECT_EQ(other.isp, "联通");
+    EXPECT_EQ(second.ip, "2.2.2.2");
+}
+
 TEST(ParseLinesTest, RepliesWithoutAcceptableLinesGiveNothing) {
     const std::vector<std::string> texts = {
         "",

@@ -199,6 +199,42 @@ TEST_F(ReportListTest, CellsAndHiddenColumns) {
     EXPECT_EQ(list.columnWidth(1), 140);
 }
 
+// Rows are stored packed: cells of every length (one above 127 bytes takes a
+// longer length prefix), empty cells, zero bytes, short rows and rows longer
+// than the columns read back exactly, by ReadCell and by the view's model.
+TEST_F(ReportListTest, EveryCellReadsBackAsWritten) {
+    const std::string longCell(300, 'x');
+    const std::string withZero("a\0b", 3);
+    const std::vector<ReportRow> rows = {
+        {"", "河北", "a.example"}, {"", "", ""}, {longCell, withZero, "最后"},
+        {"", "only two"},          {},           {"", "四", "五", "beyond the columns"},
+    };
+    list.ReplaceRows(rows);
+    ASSERT_EQ(list.RowCount(), static_cast<int>(rows.size()));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t c = 0; c < 4; ++c) {
+            const std::string expected = c < rows[r].size() ? rows[r][c] : std::string();
+            const int row = static_cast<int>(r);
+            const int column = static_cast<int>(c);
+            EXPECT_EQ(list.ReadCell(row, column), expected) << r << "," << c;
+            if (column < list.model()->columnCount()) {
+                EXPECT_EQ(
+                    list.model()->index(row, column).data().toString(),
+                    QString::fromUtf8(expected.data(), static_cast<qsizetype>(expected.size())))
+                    << r << "," << c;
+            }
+        }
+    }
+    // A write into a packed row changes that cell only.
+    list.WriteCell(2, 1, "新");
+    EXPECT_EQ(list.ReadCell(2, 0), longCell);
+    EXPECT_EQ(list.ReadCell(2, 1), "新");
+    EXPECT_EQ(list.ReadCell(2, 2), "最后");
+    list.WriteCell(4, 2, "c");
+    EXPECT_EQ(list.ReadCell(4, 0), "");
+    EXPECT_EQ(list.ReadCell(4, 2), "c");
+}
+
 TEST_F(ReportListTest, CurrentRowChangeReportedOnlyOnARealChange) {
     list.SetCurrentRow(1);
     list.SetCurrentRow(1);

@@ -1,0 +1,80 @@
+#pragma once
+// An immutable text shared by every copy of it. A catalogue repeats a few texts
+// (provinces, cities, carriers) over many lines: the lines that carry the same
+// text hold one copy of it, reached through a pointer, instead of one each.
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace tamsor::lines {
+
+class SharedText {
+public:
+    SharedText() = default;
+    // Implicit, so that a record is filled from plain texts as before.
+    SharedText(std::string_view text);
+    SharedText(const std::string& text) : SharedText(std::string_view(text)) {}
+    SharedText(const char* text) : SharedText(std::string_view(text)) {}
+    SharedText(const SharedText& other) noexcept;
+    SharedText(SharedText&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    SharedText& operator=(const SharedText& other) noexcept;
+    SharedText& operator=(SharedText&& other) noexcept;
+    ~SharedText() { Drop(); }
+
+    std::string_view view() const {
+        return block_ ? std::string_view(Characters(block_), block_->size) : std::string_view();
+    }
+    operator std::string_view() const { return view(); }
+    operator std::string() const { return std::string(view()); }
+    bool empty() const { return block_ == nullptr; }
+    size_t size() const { return block_ ? block_->size : 0; }
+    void clear() { Drop(); }
+    // Whether both hold the very same copy (equal texts may still be copies of
+    // their own when they were not shared).
+    bool SameCopy(const SharedText& other) const { return block_ == other.block_; }
+
+    friend bool operator==(const SharedText& a, const SharedText& b) {
+        return a.block_ == b.block_ || a.view() == b.view();
+    }
+    friend bool operator==(const SharedText& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const SharedText& a, const std::string& b) { return a.view() == b; }
+    friend bool operator==(const SharedText& a, const char* b) {
+        return a.view() == std::string_view(b);
+    }
+
+    friend std::string operator+(const SharedText& a, const SharedText& b) {
+        return std::string(a.view()).append(b.view());
+    }
+    friend std::string operator+(const SharedText& a, const std::string& b) {
+        return std::string(a.view()).append(b);
+    }
+    friend std::string operator+(const SharedText& a, const char* b) {
+        return std::string(a.view()).append(b);
+    }
+    friend std::string operator+(std::string a, const SharedText& b) {
+        return std::move(a.append(b.view()));
+    }
+    friend std::string operator+(const char* a, const SharedText& b) {
+        return std::string(a).append(b.view());
+    }
+
+private:
+    // The text follows the header in the same allocation, with a 0 after it.
+    struct Block {
+        std::atomic<std::uint32_t> references;
+        std::uint32_t size;
+    };
+    static const char* Characters(const Block* block) {
+        return reinterpret_cast<const char*>(block + 1);
+    }
+
+    void Drop() noexcept;
+
+    Block* block_ = nullptr;
+};
+
+std::ostream& operator<<(std::ostream& out, const SharedText& text);
+
+}  // namespace tamsor::lines
