@@ -81,9 +81,9 @@ void BM_MemoryWithLinesLoaded(benchmark::State& state) {
         const double signIn = ResidentMiB();
 
         // The main window as it opens with no lines: what it costs of itself.
-        windows.main.Load();
-        windows.main.SetVisible(true);
-        toolkit::ReportList* list = windows.main.超级列表框_节点列表;
+        windows.Main().Load();
+        windows.Main().SetVisible(true);
+        toolkit::ReportList* list = windows.Main().超级列表框_节点列表;
         PumpUntil([&] { return process.workers.RunningCount() == 0; }, std::chrono::seconds(10));
         const double mainWindow = ResidentMiB();
 
@@ -97,7 +97,7 @@ void BM_MemoryWithLinesLoaded(benchmark::State& state) {
         }
         const double merged = ResidentMiB();
         // The user's way to list them: the dynamic-lines label refills the list.
-        Q_EMIT windows.main.透明标签_动态线路->pressed();
+        Q_EMIT windows.Main().透明标签_动态线路->pressed();
         // Then rest: the delayed refill has run, the downloads have ended and the
         // parser's quiet spell is over.
         const bool atRest = PumpUntil(
