@@ -23,7 +23,12 @@ Windows::Windows(Process& processValues)
                          adapterPicker.Load();
                          adapterPicker.SetVisible(true);
                      },
-                     [this] { tray.HideOwner(); }}),
+                     [this] { tray.HideOwner(); },
+                     [this] {
+                         history.Refresh();
+                         history.Load();
+                         history.SetVisible(true);
+                     }}),
       confirm(process, {[this] {
                             login.SetVisible(true);
                             confirm.SetVisible(false);
@@ -31,12 +36,15 @@ Windows::Windows(Process& processValues)
                         },
                         [this] {
                             vpn::HangUp(*process.platform.remoteAccess, process.dialer, "");
+                            process.ipHistory.EndHeld(history::UnixNow());
                             EndProgram(process);
                         },
                         [this] { main.SetVisible(true); }}),
       adapterPicker(process.killSwitch, *process.platform.adapters,
-                    {[this] { main.ArmKillSwitch(); }}) {
+                    {[this] { main.ArmKillSwitch(); }}),
+      history(process.ipHistory) {
     confirm.SetOwner(&main);
+    history.SetOwner(&main);
     adapterPicker.SetOwner(&main);
 }
 

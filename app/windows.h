@@ -1,6 +1,7 @@
 #pragma once
 // The program's windows and how they call on each other.
 #include "app/confirm_window.h"
+#include "app/history_window.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/process.h"
@@ -24,6 +25,7 @@ public:
     MainWindow main;
     ConfirmWindow confirm;
     supervision::AdapterWindow adapterPicker;
+    HistoryWindow history;
 };
 
 }  // namespace tamsor::app

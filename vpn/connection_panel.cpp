@@ -38,7 +38,10 @@ ConnectionPanel::ConnectionPanel(ConnectionControls controls, ConnectionServices
     : controls_(controls),
       services_(std::move(services)),
       report_({controls.currentIp, controls.location},
-              {services_.internet, services_.client, services_.workers, services_.state}),
+              {services_.internet, services_.client, services_.workers, services_.state,
+               [this](const std::string& ip, const std::string& location) {
+                   OnPublicIpShown(ip, location);
+               }}),
       relay_(std::make_shared<ProgressRelay>(controls.status)) {}
 
 ConnectionPanel::~ConnectionPanel() {
@@ -57,6 +60,11 @@ void ConnectionPanel::ConnectButtonClicked() {
         }
         const ProtocolProfile profile =
             ProfileFor(services_.values.protocol, services_.values.chosenServer);
+        const ShownAddress dialled{
+            {}, {}, services_.values.chosenServer, services_.values.protocol, redialing_};
+        if (services_.addressEvents.ended) {
+            services_.addressEvents.ended();
+        }
         controls_.currentIp->SetText(kConnecting);
         controls_.location->SetText(kConnecting);
         const Credentials credentials = services_.credentials();
@@ -77,6 +85,7 @@ void ConnectionPanel::ConnectButtonClicked() {
             controls_.status->SetText(services_.state.DialStatus());
         }
         if (IsVpnConnected(services_.remoteAccess)) {
+            reported_ = dialled;
             report_.Start();
             if (services_.afterConnect) {
                 services_.afterConnect();
@@ -90,8 +99,20 @@ void ConnectionPanel::ConnectButtonClicked() {
         if (!stillUp) {
             controls_.currentIp->SetText(kNoAddress);
             controls_.location->SetText(kNoAddress);
+            if (services_.addressEvents.ended) {
+                services_.addressEvents.ended();
+            }
         }
         RefreshConnectButton();
+    }
+}
+
+void ConnectionPanel::OnPublicIpShown(const std::string& ip, const std::string& location) {
+    if (services_.addressEvents.shown) {
+        ShownAddress shown = reported_;
+        shown.ip = ip;
+        shown.location = location;
+        services_.addressEvents.shown(shown);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/remote_access/remote_access.h"
 #include "platform/toolkit/image_button.h"
 #include "platform/toolkit/transparent_label.h"
+#include "vpn/address_events.h"
 #include "vpn/connect_button.h"
 #include "vpn/dial.h"
 #include "vpn/dialer_state.h"
@@ -45,6 +46,7 @@ struct ConnectionServices {
     // (the window hides itself there when the user asked for it).
     std::function<void()> afterConnect;
     ConnectButtonFaces faces;
+    AddressEvents addressEvents = {};
 };
 
 class ConnectionPanel {
@@ -84,12 +86,17 @@ public:
 
 private:
     void ApplyDialProgress(uint32_t state, uint32_t error);
+    void OnPublicIpShown(const std::string& ip, const std::string& location);
 
     ConnectionControls controls_;
     ConnectionServices services_;
     PublicIpReport report_;
     std::shared_ptr<ProgressRelay> relay_;
     DialResult lastDial_ = DialResult::TimedOut;
+    // Set while Redial's own connect runs.
+    bool redialing_ = false;
+    // The connect whose report runs: what it dialled, and whether a redial did.
+    ShownAddress reported_;
 };
 
 }  // namespace tamsor::vpn

@@ -34,6 +34,15 @@ void PublicIpReport::Show(const std::string& ip, const std::string& location) {
     labels_.location->SetText(location);
 }
 
+void PublicIpReport::Announce(const std::string& ip, const std::string& location) {
+    if (!services_.shown || Stopped()) {
+        return;
+    }
+    // Queued behind the label writes, and dropped with them if the report stops.
+    toolkit::ApplyWrite(labels_.currentIp,
+                        [shown = services_.shown, ip, location] { shown(ip, location); });
+}
+
 void PublicIpReport::ReportPublicIp() {
     Show(kQuerying, kQuerying);
     for (int attempt = 1; attempt <= kReportAttempts && !Stopped(); ++attempt) {
@@ -44,6 +53,7 @@ void PublicIpReport::ReportPublicIp() {
                 PauseFor(services_.state, 100);
                 PauseFor(services_.state, 100);
                 Show(reply.ip, reply.location);
+                Announce(reply.ip, reply.location);
             }
             // Without a reply the labels keep the querying text.
             return;

@@ -3,6 +3,7 @@
 // and location the machine now has and shows them. At most one report runs; a
 // stopped report writes nothing afterwards.
 #include <functional>
+#include <string>
 
 #include "platform/internet/internet.h"
 #include "platform/toolkit/transparent_label.h"
@@ -26,6 +27,9 @@ public:
         service::ServiceClient client;
         toolkit::Workers& workers;
         const DialerState& state;  // for its pause
+        // Told of the address and location shown, on the window thread, after
+        // the labels; never by a stopped report.
+        std::function<void(const std::string& ip, const std::string& location)> shown = {};
     };
 
     PublicIpReport(Labels labels, Services services);
@@ -40,6 +44,7 @@ private:
     // The body of the report's worker.
     void ReportPublicIp();
     void Show(const std::string& ip, const std::string& location);
+    void Announce(const std::string& ip, const std::string& location);
 
     Labels labels_;
     Services services_;
