@@ -29,6 +29,7 @@ public:
 
     HistoryWindow(history::IpHistoryStore& store, Hooks hooks = {});
 
+    void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     // Reads the history again and lists it under the current search.
     void Refresh();
     // Lists the entries that match the search box; per keystroke.

@@ -33,12 +33,6 @@ CREATE INDEX IF NOT EXISTS ip_history_shown_at ON ip_history(shown_at);
 )sql";
 constexpr int kSchemaVersion = 1;
 
-std::int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) {
@@ -194,6 +188,12 @@ sqlite3* OpenDatabase(const std::string& file) {
 
 }  // namespace
 
+std::int64_t UnixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 IpHistoryStore::IpHistoryStore(std::string file, std::size_t rowLimit)
     : file_(std::move(file)), rowLimit_(rowLimit) {}
 
@@ -225,7 +225,7 @@ void IpHistoryStore::Open(std::int64_t now) {
 }
 
 void IpHistoryStore::EnsureOpen() {
-    Open(NowSeconds());
+    Open(UnixNow());
 }
 
 bool IpHistoryStore::Persistent() {

@@ -19,6 +19,9 @@ namespace tamsor::history {
 
 inline constexpr std::size_t kDefaultRowLimit = 100000;
 
+// Now, in Unix seconds: the history's time.
+std::int64_t UnixNow();
+
 class IpHistoryStore {
 public:
     // `file` empty: an in-memory history that lasts as long as the store. The
