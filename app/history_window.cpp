@@ -74,11 +74,12 @@ void HistoryWindow::StyleControls() {
 
 void HistoryWindow::Refresh() {
     entries_ = store_.Newest();
-    rows_.clear();
-    rows_.reserve(entries_.size());
+    auto rows = std::make_shared<std::vector<toolkit::ReportRow>>();
+    rows->reserve(entries_.size());
     for (const history::HistoryEntry& entry : entries_) {
-        rows_.push_back(history::RowTexts(entry));
+        rows->push_back(history::RowTexts(entry));
     }
+    rows_ = std::move(rows);
     search_ = std::make_unique<history::HistorySearch>(entries_);
     ApplySearch();
 }
@@ -88,12 +89,8 @@ void HistoryWindow::ApplySearch() {
         return;
     }
     listed_ = search_->Matches(编辑框_搜索->Text());
-    std::vector<toolkit::ReportRow> shown;
-    shown.reserve(listed_.size());
-    for (const int index : listed_) {
-        shown.push_back(rows_[static_cast<size_t>(index)]);
-    }
-    超级列表框_IP记录->ReplaceRows(std::move(shown));
+    // The rows are made once per refresh; a keystroke only picks among them.
+    超级列表框_IP记录->ShowRows(rows_, listed_);
     透明标签_记录数->SetText(CountText(listed_.size(), entries_.size()));
 }
 

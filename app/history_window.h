@@ -50,8 +50,8 @@ private:
 
     history::IpHistoryStore& store_;
     Hooks hooks_;
-    std::vector<history::HistoryEntry> entries_;  // newest first
-    std::vector<toolkit::ReportRow> rows_;        // their texts
+    std::vector<history::HistoryEntry> entries_;                   // newest first
+    std::shared_ptr<const std::vector<toolkit::ReportRow>> rows_;  // their texts
     std::unique_ptr<history::HistorySearch> search_;
     std::vector<int> listed_;  // positions in entries_ of the listed rows
 };

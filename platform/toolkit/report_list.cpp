@@ -8,7 +8,47 @@
 namespace tamsor::toolkit {
 
 int ReportModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    if (parent.isValid()) {
+        return 0;
+    }
+    return static_cast<int>(shared_ ? order_.size() : rows_.size());
+}
+
+const ReportRow* ReportModel::RowAt(int row) const {
+    if (row < 0 || row >= rowCount()) {
+        return nullptr;
+    }
+    if (!shared_) {
+        return &rows_[static_cast<size_t>(row)];
+    }
+    const int at = order_[static_cast<size_t>(row)];
+    return at >= 0 && static_cast<size_t>(at) < shared_->size()
+               ? &(*shared_)[static_cast<size_t>(at)]
+               : nullptr;
+}
+
+void ReportModel::Detach() {
+    if (!shared_) {
+        return;
+    }
+    std::vector<ReportRow> own;
+    own.reserve(order_.size());
+    for (size_t i = 0; i < order_.size(); ++i) {
+        const ReportRow* row = RowAt(static_cast<int>(i));
+        own.push_back(row != nullptr ? *row : ReportRow(headings_.size()));
+    }
+    shared_.reset();
+    order_.clear();
+    rows_ = std::move(own);
+}
+
+void ReportModel::ShowRows(std::shared_ptr<const std::vector<ReportRow>> rows,
+                           std::vector<int> order) {
+    beginResetModel();
+    rows_.clear();
+    shared_ = std::move(rows);
+    order_ = std::move(order);
+    endResetModel();
 }
 
 int ReportModel::columnCount(const QModelIndex& parent) const {
@@ -19,9 +59,9 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) {
         return {};
     }
-    const ReportRow& row = rows_[static_cast<size_t>(index.row())];
+    const ReportRow* row = RowAt(index.row());
     const auto column = static_cast<size_t>(index.column());
-    return column < row.size() ? ToQt(row[column]) : QString();
+    return row != nullptr && column < row->size() ? ToQt((*row)[column]) : QString();
 }
 
 QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -40,6 +80,7 @@ void ReportModel::AddColumn(const std::string& heading) {
 }
 
 int ReportModel::AppendRow() {
+    Detach();
     const int row = static_cast<int>(rows_.size());
     beginInsertRows({}, row, row);
     rows_.emplace_back(headings_.size());
@@ -48,10 +89,11 @@ int ReportModel::AppendRow() {
 }
 
 void ReportModel::WriteCell(int row, int column, const std::string& text) {
-    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 ||
+    if (row < 0 || row >= rowCount() || column < 0 ||
         column >= static_cast<int>(headings_.size())) {
         return;
     }
+    Detach();
     ReportRow& cells = rows_[static_cast<size_t>(row)];
     if (cells.size() < headings_.size()) {
         cells.resize(headings_.size());
@@ -62,22 +104,26 @@ void ReportModel::WriteCell(int row, int column, const std::string& text) {
 }
 
 std::string ReportModel::ReadCell(int row, int column) const {
-    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0) {
+    const ReportRow* cells = RowAt(row);
+    if (cells == nullptr || column < 0) {
         return {};
     }
-    const ReportRow& cells = rows_[static_cast<size_t>(row)];
-    return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
-                                                      : std::string();
+    return static_cast<size_t>(column) < cells->size() ? (*cells)[static_cast<size_t>(column)]
+                                                       : std::string();
 }
 
 void ReportModel::DeleteAllRows() {
     beginResetModel();
+    shared_.reset();
+    order_.clear();
     rows_.clear();
     endResetModel();
 }
 
 void ReportModel::ReplaceRows(std::vector<ReportRow> rows) {
     beginResetModel();
+    shared_.reset();
+    order_.clear();
     rows_ = std::move(rows);
     endResetModel();
 }
@@ -143,6 +189,13 @@ void ReportList::DeleteAllRows() {
 void ReportList::ReplaceRows(std::vector<ReportRow> rows) {
     ApplyWrite(this,
                [this, rows = std::move(rows)]() mutable { model_.ReplaceRows(std::move(rows)); });
+}
+
+void ReportList::ShowRows(std::shared_ptr<const std::vector<ReportRow>> rows,
+                          std::vector<int> order) {
+    ApplyWrite(this, [this, rows = std::move(rows), order = std::move(order)]() mutable {
+        model_.ShowRows(std::move(rows), std::move(order));
+    });
 }
 
 int ReportList::CurrentRow() const {

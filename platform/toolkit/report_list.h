@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,18 @@ public:
     std::string ReadCell(int row, int column) const;
     void DeleteAllRows();
     void ReplaceRows(std::vector<ReportRow> rows);
+    void ShowRows(std::shared_ptr<const std::vector<ReportRow>> rows, std::vector<int> order);
 
 private:
+    const ReportRow* RowAt(int row) const;
+    // Turns shown shared rows into rows of its own before a change.
+    void Detach();
+
     std::vector<std::string> headings_;
     std::vector<ReportRow> rows_;
+    // While set, the rows shown are (*shared_)[order_[i]] instead of rows_.
+    std::shared_ptr<const std::vector<ReportRow>> shared_;
+    std::vector<int> order_;
 };
 
 // A report list: fixed-width columns (width 0 hides one), rows of text cells and a
@@ -48,6 +57,10 @@ public:
     void DeleteAllRows();
     // Replaces every row at once: one model reset, however many rows.
     void ReplaceRows(std::vector<ReportRow> rows);
+    // Shows the rows of `rows` at the positions in `order`, in that order, without
+    // copying them: a filter over a fixed set of rows, one model reset per call.
+    // The rows are shared, never changed; a later write copies the shown ones.
+    void ShowRows(std::shared_ptr<const std::vector<ReportRow>> rows, std::vector<int> order);
     int CurrentRow() const;
     void SetCurrentRow(int row);
     void SetVisible(bool visible);
