@@ -73,6 +73,9 @@ MainWindow::MainWindow(Process& process, Hooks hooks)
                               "透明标签_连接成功后自动最小化", {32, 375, 144, 17}),
       startWithSystemBox(this, "图片框_开机启动", {30, 403, 15, 15},
                          "透明标签_电脑开机自动开启软件", {27, 404, 77, 16}),
+      ensureNewIpBox(this, "图片框_切换后确保新IP", {30, 549, 15, 15}, "透明标签_切换后确保新IP",
+                     {27, 547, 120, 19}),
+      透明标签_IP记录(new TransparentLabel(this, "透明标签_IP记录", {153, 545, 64, 24})),
       超级列表框_省份(new ReportList(this, "超级列表框_省份", {523, 36, 87, 25})),
       时钟_掉线自动重连(new Timer(this, "时钟_掉线自动重连", process.clock)),
       时钟_定时重连(new Timer(this, "时钟_定时重连", process.clock)),
@@ -88,6 +91,11 @@ MainWindow::MainWindow(Process& process, Hooks hooks)
             [this] { RequestConfirm(kLogoutPrompt); });
     connect(startWithSystemBox.label, &TransparentLabel::pressed, this,
             [this] { OnStartWithSystemPressed(); });
+    connect(透明标签_IP记录, &TransparentLabel::pressed, this, [this] {
+        if (hooks_.openHistoryWindow) {
+            hooks_.openHistoryWindow();
+        }
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -137,7 +145,7 @@ void MainWindow::StyleControls() {
     for (TransparentLabel* clickable :
          {透明标签_最小化, 透明标签_关闭, 透明标签_注销, 透明标签_动态线路, 透明标签_静态线路,
           透明标签_省份已选, 透明标签_省份下拉按钮, 透明标签_搜索, 透明标签_PPTP, 透明标签_L2TP,
-          透明标签_SSTP, 透明标签_恢复网卡}) {
+          透明标签_SSTP, 透明标签_恢复网卡, 透明标签_IP记录}) {
         clickable->setCursor(Qt::PointingHandCursor);
     }
 }

@@ -33,6 +33,8 @@ public:
         // Takes the window off the screen after a connect: hidden to the tray,
         // or minimised when there is no tray to bring it back.
         std::function<void()> hideAfterConnect;
+        // Opens the IP history.
+        std::function<void()> openHistoryWindow;
     };
 
     MainWindow(Process& process, Hooks hooks);
@@ -86,6 +88,8 @@ public:
     toolkit::TransparentLabel* 透明标签_恢复网卡;
     OptionBox minimiseAfterConnectBox;  // 图片框_连接成功最小化, 透明标签_连接成功后自动最小化
     OptionBox startWithSystemBox;  // 图片框_开机启动, 透明标签_电脑开机自动开启软件
+    OptionBox ensureNewIpBox;  // 图片框_切换后确保新IP, 透明标签_切换后确保新IP
+    toolkit::TransparentLabel* 透明标签_IP记录;
     // Created after the list so that it draws over it when opened.
     toolkit::ReportList* 超级列表框_省份;
     toolkit::Timer* 时钟_掉线自动重连;

@@ -55,6 +55,7 @@ void MainWindow::OnCreate() {
         autoReconnectBox.Set(true);
         时钟_掉线自动重连->SetPeriod(supervision::kAutoReconnectPeriodMs);
     }
+    parts_->newIp.Restore();
     if (values.protocol.empty()) {
         values.protocol = "PPTP";
     }

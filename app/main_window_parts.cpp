@@ -29,8 +29,12 @@ MainWindow::Parts::Parts(MainWindow& window, Process& process)
                    ButtonPictures("button_connect", {140, 34})},
       connection({window.超级按钮_连接, window.透明标签_连接状态, window.透明标签_当前IP,
                   window.透明标签_归属地},
-                 {*process.platform.remoteAccess, *process.platform.internet, ClientOf(process),
-                  process.workers, process.dialer, process.windowValues,
+                 {*process.platform.remoteAccess,
+                  *process.platform.internet,
+                  ClientOf(process),
+                  process.workers,
+                  process.dialer,
+                  process.windowValues,
                   [&process] {
                       const SignInValues::Snapshot signIn = process.signIn.Get();
                       return vpn::Credentials{signIn.account, signIn.password};
@@ -40,7 +44,9 @@ MainWindow::Parts::Parts(MainWindow& window, Process& process)
                           window.HideAfterConnect();
                       }
                   },
-                  connectFaces}),
+                  connectFaces,
+                  {[this] { newIp.AddressEnded(); },
+                   [this](const vpn::ShownAddress& shown) { newIp.AddressShown(shown); }}}),
       lineView({window.超级列表框_节点列表, window.超级列表框_省份, window.透明标签_省份已选,
                 window.透明标签_省份下拉按钮, window.编辑框_搜索, window.透明标签_搜索,
                 window.透明标签_动态线路, window.图片框_动态线路, window.透明标签_静态线路,
@@ -60,7 +66,8 @@ MainWindow::Parts::Parts(MainWindow& window, Process& process)
                 toolkit::LoadPicture("radio_selected", {15, 15}),
                 toolkit::LoadPicture("radio_unselected", {15, 15}), &process.clock}),
       killSwitch(KillSwitchControls(window), KillSwitchServices(window, process, connection)),
-      reconnect(ReconnectControls(window), ReconnectServices(process, connection)) {
+      reconnect(ReconnectControls(window), ReconnectServices(process, connection)),
+      newIp(NewIpControls(window), NewIpServices(process, connection)) {
     for (auto [mark, label, text] :
          {std::tuple{window.图片框_PPTP, window.透明标签_PPTP, "PPTP"},
           std::tuple{window.图片框_L2TP, window.透明标签_L2TP, "L2TP"},

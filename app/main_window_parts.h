@@ -5,6 +5,7 @@
 #include "lines/line_list_view.h"
 #include "platform/toolkit/pictures.h"
 #include "supervision/kill_switch.h"
+#include "supervision/new_ip_check.h"
 #include "supervision/reconnect_policies.h"
 #include "vpn/connect_button.h"
 #include "vpn/connection_panel.h"
@@ -22,6 +23,9 @@ struct MainWindow::Parts {
     static supervision::ReconnectPolicies::Controls ReconnectControls(MainWindow& window);
     static supervision::ReconnectPolicies::Services ReconnectServices(
         Process& process, vpn::ConnectionPanel& connection);
+    static supervision::NewIpCheck::Controls NewIpControls(MainWindow& window);
+    static supervision::NewIpCheck::Services NewIpServices(Process& process,
+                                                           vpn::ConnectionPanel& connection);
 
     vpn::ProtocolChoice protocol;
     vpn::ConnectButtonFaces connectFaces;
@@ -29,6 +33,7 @@ struct MainWindow::Parts {
     lines::LineListView lineView;
     supervision::KillSwitch killSwitch;
     supervision::ReconnectPolicies reconnect;
+    supervision::NewIpCheck newIp;
 };
 
 }  // namespace tamsor::app

@@ -9,6 +9,8 @@
 #include "app/main_window_values.h"
 #include "app/settings_failure_notice.h"
 #include "app/sign_in_values.h"
+#include "history/history_file.h"
+#include "history/ip_history_store.h"
 #include "lines/line_records.h"
 #include "platform/platform.h"
 #include "platform/system/clock.h"
@@ -22,13 +24,18 @@ struct Process {
     // The profile file reports writes that fail (settings_failure_notice.h).
     explicit Process(platform::Platform platformServices,
                      platform::Clock& clockSource = platform::SystemClock())
-        : platform(WithSettingsNotice(std::move(platformServices))), clock(clockSource) {}
+        : platform(WithSettingsNotice(std::move(platformServices))),
+          clock(clockSource),
+          ipHistory(history::HistoryFileIn(platform.config.dataHome)) {}
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
     platform::Platform platform;
     // The time of every timer and delay; tests pass a clock they move by hand.
     platform::Clock& clock;
+    // Every public address shown, in the user's data folder (in memory when the
+    // configuration names none, as in tests).
+    history::IpHistoryStore ipHistory;
 
     // Computed once when the sign-in window is created.
     std::string settingsPath;

@@ -42,7 +42,12 @@ MainWindow& Windows::Main() {
                                                                    AdapterPicker().Load();
                                                                    AdapterPicker().SetVisible(true);
                                                                },
-                                                               [this] { tray.HideOwner(); }});
+                                                               [this] { tray.HideOwner(); },
+                                                               [this] {
+                                                                   History().Refresh();
+                                                                   History().Load();
+                                                                   History().SetVisible(true);
+                                                               }});
         main_->Connection().AddListener(addressHook.Listener());
         for (auto& listener : panelListeners_) {
             main_->Connection().AddListener(std::move(listener));
@@ -63,6 +68,7 @@ ConfirmWindow& Windows::Confirm() {
                                           [this] {
                                               vpn::HangUp(*process.platform.remoteAccess,
                                                           process.dialer, "");
+                                              process.ipHistory.EndHeld(history::UnixNow());
                                               EndProgram(process);
                                           },
                                           [this] { Main().SetVisible(true); }});
@@ -77,6 +83,14 @@ void Windows::AddPanelListener(vpn::ConnectionListener listener) {
     } else {
         panelListeners_.push_back(std::move(listener));
     }
+}
+
+HistoryWindow& Windows::History() {
+    if (!history_) {
+        history_ = std::make_unique<HistoryWindow>(process.ipHistory);
+        history_->SetOwner(&Main());
+    }
+    return *history_;
 }
 
 supervision::AdapterWindow& Windows::AdapterPicker() {

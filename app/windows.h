@@ -5,6 +5,7 @@
 
 #include "app/address_hook.h"
 #include "app/confirm_window.h"
+#include "app/history_window.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/process.h"
@@ -27,6 +28,7 @@ public:
     MainWindow& Main();
     ConfirmWindow& Confirm();
     supervision::AdapterWindow& AdapterPicker();
+    HistoryWindow& History();
     bool MainBuilt() const { return main_ != nullptr; }
     // Listens to the main window's connection panel, from when it is built on.
     void AddPanelListener(vpn::ConnectionListener listener);
@@ -42,6 +44,7 @@ private:
     std::unique_ptr<MainWindow> main_;
     std::unique_ptr<ConfirmWindow> confirm_;
     std::unique_ptr<supervision::AdapterWindow> adapterPicker_;
+    std::unique_ptr<HistoryWindow> history_;
 };
 
 }  // namespace tamsor::app

@@ -59,6 +59,8 @@ ConnectionPanel::ConnectionPanel(ConnectionControls controls, ConnectionServices
                 listener.publicIpShown(ip, location);
             }
         }
+        // Last: the new-IP check may start another switch from here.
+        OnPublicIpShown(ip, location);
     });
 }
 
@@ -86,6 +88,11 @@ void ConnectionPanel::ConnectButtonClicked() {
         }
         const ProtocolProfile profile =
             ProfileFor(services_.values.protocol, services_.values.chosenServer);
+        const ShownAddress dialled{
+            {}, {}, services_.values.chosenServer, services_.values.protocol, redialing_};
+        if (services_.addressEvents.ended) {
+            services_.addressEvents.ended();
+        }
         controls_.currentIp->SetText(kConnecting);
         controls_.location->SetText(kConnecting);
         const Credentials credentials = services_.credentials();
@@ -106,6 +113,7 @@ void ConnectionPanel::ConnectButtonClicked() {
             controls_.status->SetText(services_.state.DialStatus());
         }
         if (IsVpnConnected(services_.remoteAccess)) {
+            reported_ = dialled;
             report_.Start();
             if (services_.afterConnect) {
                 services_.afterConnect();
@@ -120,9 +128,21 @@ void ConnectionPanel::ConnectButtonClicked() {
         if (!stillUp) {
             controls_.currentIp->SetText(kNoAddress);
             controls_.location->SetText(kNoAddress);
+            if (services_.addressEvents.ended) {
+                services_.addressEvents.ended();
+            }
         }
         RefreshConnectButton();
         TellChanged();
+    }
+}
+
+void ConnectionPanel::OnPublicIpShown(const std::string& ip, const std::string& location) {
+    if (services_.addressEvents.shown) {
+        ShownAddress shown = reported_;
+        shown.ip = ip;
+        shown.location = location;
+        services_.addressEvents.shown(shown);
     }
 }
 

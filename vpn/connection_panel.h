@@ -11,6 +11,7 @@
 #include "platform/remote_access/remote_access.h"
 #include "platform/toolkit/image_button.h"
 #include "platform/toolkit/transparent_label.h"
+#include "vpn/address_events.h"
 #include "vpn/connect_button.h"
 #include "vpn/connection_values.h"
 #include "vpn/dial.h"
@@ -46,6 +47,7 @@ struct ConnectionServices {
     // (the window hides itself there when the user asked for it).
     std::function<void()> afterConnect;
     ConnectButtonFaces faces;
+    AddressEvents addressEvents = {};
 };
 
 // What the panel tells watchers outside the window (the control service on the
@@ -99,6 +101,7 @@ public:
 private:
     void ApplyDialProgress(uint32_t state, uint32_t error);
     void TellChanged();
+    void OnPublicIpShown(const std::string& ip, const std::string& location);
 
     ConnectionControls controls_;
     ConnectionServices services_;
@@ -106,6 +109,10 @@ private:
     std::shared_ptr<ProgressRelay> relay_;
     DialResult lastDial_ = DialResult::TimedOut;
     std::vector<ConnectionListener> listeners_;
+    // Set while Redial's own connect runs.
+    bool redialing_ = false;
+    // The connect whose report runs: what it dialled, and whether a redial did.
+    ShownAddress reported_;
 };
 
 }  // namespace tamsor::vpn

@@ -23,7 +23,9 @@ void ConnectionPanel::Redial() {
     PauseFor(services_.state, 10);
     RefreshConnectButton();
     PauseFor(services_.state, 10);
+    redialing_ = true;
     ConnectButtonClicked();
+    redialing_ = false;
 }
 
 void ConnectionPanel::SwitchIpClicked() {

@@ -10,6 +10,17 @@ void Override(std::string& value, const char* variable) {
         value = text;
     }
 }
+
+// The XDG rule: a relative XDG_DATA_HOME is ignored.
+std::string DataHomeFromEnvironment() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
+        return xdg;
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        return std::string(home) + "/.local/share";
+    }
+    return {};
+}
 }  // namespace
 
 Configuration Configuration::Defaults() {
@@ -34,6 +45,7 @@ Configuration Configuration::FromEnvironment() {
     Override(config.adapters, "TAMSOR_ADAPTERS");
     Override(config.messageBoxes, "TAMSOR_MESSAGE_BOXES");
     Override(config.instanceScope, "TAMSOR_INSTANCE_SCOPE");
+    config.dataHome = DataHomeFromEnvironment();
     return config;
 }
 

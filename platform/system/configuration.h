@@ -18,6 +18,10 @@ struct Configuration {
     std::string messageBoxes;     // TAMSOR_MESSAGE_BOXES: "window" (default) or "stderr"
     std::string instanceScope;    // TAMSOR_INSTANCE_SCOPE: empty (default), or a scope of its
                                   // own for the single-instance guard (test runs)
+    std::string dataHome;         // the user's data folder: XDG_DATA_HOME when absolute,
+                                  // else $HOME/.local/share; empty (the default, and
+                                  // tests): user data such as the IP history stays
+                                  // in memory
 
     static Configuration Defaults();
     static Configuration FromEnvironment();

@@ -170,21 +170,28 @@ void ReportModel::DeleteAllRows() {
 }
 
 void ReportModel::ReplaceRows(std::vector<ReportRow> rows) {
+    std::vector<int> order(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        order[i] = static_cast<int>(i);
+    }
+    ShowRows(rows, order);
+}
+
+void ReportModel::ShowRows(const std::vector<ReportRow>& rows, const std::vector<int>& order) {
     beginResetModel();
     // One block for all the cells, of exactly their size: no row's bytes lie
-    // between freed ones, so the memory of the given rows can go back whole.
+    // between freed ones, so the memory of the old rows can go back whole.
     size_t bytes = 0;
-    for (const ReportRow& row : rows) {
-        bytes += PackedSize(row);
+    for (const int index : order) {
+        bytes += PackedSize(rows[static_cast<size_t>(index)]);
     }
     rows_ = {};
     cells_ = {};
-    rows_.reserve(rows.size());
+    rows_.reserve(order.size());
     cells_.reserve(bytes);
-    for (const ReportRow& row : rows) {
-        Store(row);
+    for (const int index : order) {
+        Store(rows[static_cast<size_t>(index)]);
     }
-    rows = {};
     endResetModel();
 }
 
@@ -249,6 +256,15 @@ void ReportList::DeleteAllRows() {
 void ReportList::ReplaceRows(std::vector<ReportRow> rows) {
     ApplyWrite(this,
                [this, rows = std::move(rows)]() mutable { model_.ReplaceRows(std::move(rows)); });
+}
+
+void ReportList::ShowRows(std::shared_ptr<const std::vector<ReportRow>> rows,
+                          std::vector<int> order) {
+    ApplyWrite(this, [this, rows = std::move(rows), order = std::move(order)] {
+        if (rows) {
+            model_.ShowRows(*rows, order);
+        }
+    });
 }
 
 int ReportList::CurrentRow() const {

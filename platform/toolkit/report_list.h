@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ public:
     std::string ReadCell(int row, int column) const;
     void DeleteAllRows();
     void ReplaceRows(std::vector<ReportRow> rows);
+    void ShowRows(const std::vector<ReportRow>& rows, const std::vector<int>& order);
 
 private:
     struct RowPlace {
@@ -60,6 +62,10 @@ public:
     void DeleteAllRows();
     // Replaces every row at once: one model reset, however many rows.
     void ReplaceRows(std::vector<ReportRow> rows);
+    // Shows the rows of `rows` at the positions in `order`, in that order: a
+    // filter over a fixed set of rows, one model reset per call. The rows are
+    // shared with the caller and never changed.
+    void ShowRows(std::shared_ptr<const std::vector<ReportRow>> rows, std::vector<int> order);
     int CurrentRow() const;
     void SetCurrentRow(int row);
     void SetVisible(bool visible);

@@ -67,6 +67,15 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Starts the program with dials that take no time and signs in as "test":
+    // the main window is open.
+    void StartSignedIn() {
+        remoteAccess().SetStepDelay(std::chrono::milliseconds(0));
+        windows->Start();
+        SignIn("test", "test123");
+        ASSERT_TRUE(windows->Main().IsLoaded());
+    }
+
     void TearDown() override {
         windows.reset();
         process.reset();

@@ -76,6 +76,20 @@ struct StandinService::Impl {
     std::mutex stderrMutex;
     // Counts the public-IP queries answered with a rotating address.
     std::atomic<size_t> publicIpQueries{0};
+    // A scripted run of public-IP replies, taken in turn; the last one stays.
+    std::mutex sequenceMutex;
+    std::vector<std::pair<std::string, std::string>> sequence;
+    size_t sequenceNext = 0;
+
+    std::optional<std::pair<std::string, std::string>> NextInSequence() {
+        std::lock_guard lock(sequenceMutex);
+        if (sequence.empty()) {
+            return std::nullopt;
+        }
+        const size_t at = std::min(sequenceNext, sequence.size() - 1);
+        sequenceNext = at + 1;
+        return sequence[at];
+    }
 
     std::shared_ptr<const StandinData> CurrentData() const {
         std::lock_guard lock(dataMutex);
@@ -113,6 +127,9 @@ struct StandinService::Impl {
             return;
         }
         std::optional<std::pair<std::string, std::string>> publicIp = now.publicIp;
+        if (!publicIp && IsPublicIpPath(request.path)) {
+            publicIp = NextInSequence();
+        }
         if (!publicIp && IsPublicIpPath(request.path)) {
             publicIp = RotatingPublicIp(publicIpQueries.fetch_add(1));
         }
@@ -341,6 +358,12 @@ void StandinService::SetExtraResponseHeaders(
 
 void StandinService::SetPublicIpReply(const std::string& ip, const std::string& location) {
     impl_->switches.Update([&](Switches& s) { s.publicIp = std::make_pair(ip, location); });
+}
+
+void StandinService::SetPublicIpSequence(std::vector<std::pair<std::string, std::string>> replies) {
+    std::lock_guard lock(impl_->sequenceMutex);
+    impl_->sequence = std::move(replies);
+    impl_->sequenceNext = 0;
 }
 
 void StandinService::ResetSwitches() {

@@ -62,6 +62,9 @@ public:
     void ReplaceBody(const std::string& path, const std::string& body);
     void SetExtraResponseHeaders(std::vector<std::pair<std::string, std::string>> headers);
     void SetPublicIpReply(const std::string& ip, const std::string& location);
+    // The public-IP queries answered from here on take these (ip, location)
+    // pairs in turn and then keep the last one; a reply set above wins.
+    void SetPublicIpSequence(std::vector<std::pair<std::string, std::string>> replies);
     void ResetSwitches();
 
     StandinData Data() const;
