@@ -78,7 +78,8 @@ struct Program {
         windows->login.编辑框_帐号->SetText("test");
         windows->login.编辑框_密码->SetText("test123");
         windows->login.超级按钮_登录->click();
-        if (!ServeUntil([&] { return windows->Main().IsLoaded() && !windows->login.IsVisible(); })) {
+        if (!ServeUntil(
+                [&] { return windows->Main().IsLoaded() && !windows->login.IsVisible(); })) {
             Die("no sign-in");
         }
         scripts = std::make_unique<tamsor::app::ScriptControl>(*process, *windows);

@@ -60,7 +60,7 @@ TEST_F(HistoryWindowTest, ListsNewestFirstAndNarrowsAsTheSearchIsTyped) {
     EXPECT_EQ(history().透明标签_记录数->Text(), "共 4 条");
 
     history().编辑框_搜索->setFocus();
-    QTest::keyClicks(history().编辑框_搜索, "198.51.100.");
+    QTest::keyClicks(history().编辑框_搜索, QStringLiteral("198.51.100."));
     EXPECT_EQ(ListedIps(),
               (std::vector<std::string>{"198.51.100.44", "198.51.100.2", "198.51.100.1"}));
     QTest::keyClick(history().编辑框_搜索, Qt::Key_4);
@@ -98,7 +98,7 @@ TEST_F(HistoryWindowTest, ExportsTheListedRowsToTheChosenFile) {
         suggested = offered;
         return target;
     }});
-    QTest::keyClicks(history().编辑框_搜索, "198.51.100.");
+    QTest::keyClicks(history().编辑框_搜索, QStringLiteral("198.51.100."));
     QTest::mouseClick(history().透明标签_导出, Qt::LeftButton);
     EXPECT_NE(suggested.find("/ip-history-"), std::string::npos) << suggested;
 
