@@ -50,7 +50,9 @@ std::vector<std::string> RowTexts(const HistoryEntry& entry) {
     row[kColumnTime] = LocalTimeText(entry.shownAt);
     row[kColumnIp] = entry.ip;
     row[kColumnLocation] = entry.location;
-    row[kColumnLine] = entry.province + entry.city;
+    // A server no catalogue lists (the default one) has no place: its host then.
+    row[kColumnLine] =
+        entry.province.empty() && entry.city.empty() ? entry.host : entry.province + entry.city;
     row[kColumnProtocol] = entry.protocol;
     row[kColumnHeld] = HeldText(entry);
     return row;

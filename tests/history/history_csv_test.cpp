@@ -65,6 +65,15 @@ TEST(HistoryRowsTest, HeldTimeReadsInTheLargestUnits) {
     }
 }
 
+TEST(HistoryRowsTest, TheLineIsThePlaceOrElseTheHost) {
+    HistoryEntry entry;
+    entry.host = "mix1.tamsor.example";
+    EXPECT_EQ(RowTexts(entry)[kColumnLine], "mix1.tamsor.example");
+    entry.province = "广东";
+    entry.city = "广州";
+    EXPECT_EQ(RowTexts(entry)[kColumnLine], "广东广州");
+}
+
 TEST(HistoryRowsTest, SearchMatchesAddressOrPlaceAsTyped) {
     std::vector<HistoryEntry> entries(3);
     entries[0].ip = "198.51.100.1";
