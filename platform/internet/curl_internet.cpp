@@ -27,11 +27,12 @@ CurlInternet::~CurlInternet() {
     }
 }
 
-const std::shared_ptr<const std::string>& CurlInternet::Trust() {
+const std::shared_ptr<const curl_detail::TrustSources>& CurlInternet::Trust() {
     std::call_once(started_, [this] {
         // Counted by libcurl; safe from any thread in the versions we build with.
         globalInit_ = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-        trust_ = curl_detail::LoadTrust(caFile_);
+        trust_ = std::make_shared<const curl_detail::TrustSources>(
+            curl_detail::FindTrustSources(caFile_));
     });
     return trust_;
 }
@@ -41,7 +42,7 @@ std::unique_ptr<HttpRequestObject> CurlInternet::CreateRequest() {
 }
 
 std::string CurlInternet::ReadUrl(const std::string& url) {
-    const std::shared_ptr<const std::string>& trust = Trust();
+    const curl_detail::TrustSources& trust = *Trust();
     curl_detail::EasyHandle easy(curl_easy_init());
     if (!easy) {
         return {};
@@ -77,7 +78,7 @@ bool CurlInternet::IsOnline() {
     if (!hasNetwork_()) {
         return false;
     }
-    const std::shared_ptr<const std::string>& trust = Trust();
+    const curl_detail::TrustSources& trust = *Trust();
     curl_detail::EasyHandle easy(curl_easy_init());
     if (!easy) {
         return false;

@@ -13,7 +13,7 @@
 // is true when any HTTP answer comes, whatever its status.
 //
 // HTTPS is verified against the system store plus the configured CA file, which
-// is read once, at the first transfer (libcurl itself is loaded then too).
+// is read for every transfer (curl_trust.h). libcurl is loaded at the first one.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +23,10 @@
 #include "platform/system/configuration.h"
 
 namespace tamsor::platform {
+
+namespace curl_detail {
+struct TrustSources;
+}
 
 class CurlInternet : public Internet {
 public:
@@ -40,14 +44,14 @@ public:
     bool IsOnline() override;
 
 private:
-    // libcurl set up and the trust read, once, by whichever thread comes first.
-    const std::shared_ptr<const std::string>& Trust();
+    // libcurl set up and its CA defaults found, once, by whichever thread comes first.
+    const std::shared_ptr<const curl_detail::TrustSources>& Trust();
 
     std::string probeUrl_;
     std::string caFile_;
     std::once_flag started_;
     bool globalInit_ = false;
-    std::shared_ptr<const std::string> trust_;
+    std::shared_ptr<const curl_detail::TrustSources> trust_;
     InterfaceCheck hasNetwork_;
 };
 

@@ -40,7 +40,7 @@ long StallSeconds(int ms) {
 
 }  // namespace
 
-CurlRequestObject::CurlRequestObject(std::shared_ptr<const std::string> trust)
+CurlRequestObject::CurlRequestObject(std::shared_ptr<const curl_detail::TrustSources> trust)
     : trust_(std::move(trust)) {}
 
 void CurlRequestObject::SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs) {
@@ -108,7 +108,7 @@ void CurlRequestObject::Send(const std::string& body) {
         return;
     }
     CURL* handle = easy.get();
-    curl_detail::ApplyCommonOptions(handle, trust_);
+    curl_detail::ApplyCommonOptions(handle, *trust_);
     curl_easy_setopt(handle, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, followRedirects_ ? 1L : 0L);

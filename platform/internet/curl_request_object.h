@@ -19,10 +19,14 @@
 
 namespace tamsor::platform {
 
+namespace curl_detail {
+struct TrustSources;
+}
+
 class CurlRequestObject : public HttpRequestObject {
 public:
-    // `trust`: the PEM text to verify servers against, null for the system store.
-    explicit CurlRequestObject(std::shared_ptr<const std::string> trust);
+    // `trust`: where the CAs to verify servers against are found.
+    explicit CurlRequestObject(std::shared_ptr<const curl_detail::TrustSources> trust);
 
     // Milliseconds; 0 or less means no limit for that phase. Resolving and
     // connecting share one limit (their sum). The send and receive limits end a
@@ -47,7 +51,7 @@ public:
     std::string StatusText() override { return statusText_; }
 
 private:
-    std::shared_ptr<const std::string> trust_;
+    std::shared_ptr<const curl_detail::TrustSources> trust_;
     int connectMs_ = 60000;
     int sendMs_ = 30000;
     int receiveMs_ = 30000;

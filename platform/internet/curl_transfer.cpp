@@ -1,8 +1,5 @@
 #include "platform/internet/curl_transfer.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/system/log_categories.h"
 
 namespace tamsor::platform::curl_detail {
@@ -48,29 +45,6 @@ size_t CollectHeader(char* data, size_t size, size_t count, void* target) {
     return bytes;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return {};
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The CA bundle libcurl uses when none is given (empty when it was built without one).
-std::string DefaultCaBundlePath() {
-    EasyHandle probe(curl_easy_init());
-    if (!probe) {
-        return {};
-    }
-    char* path = nullptr;
-    if (curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &path) != CURLE_OK || path == nullptr) {
-        return {};
-    }
-    return path;
-}
-
 }  // namespace
 
 bool AppendLine(HeaderList& list, const std::string& line) {
@@ -91,43 +65,12 @@ void CollectInto(CURL* easy, Reply& reply) {
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
 }
 
-std::shared_ptr<const std::string> LoadTrust(const std::string& extraCaFile) {
-    if (extraCaFile.empty()) {
-        return nullptr;
-    }
-    const std::string extra = ReadWholeFile(extraCaFile);
-    if (extra.empty()) {
-        return nullptr;
-    }
-    // Giving libcurl a CA of our own replaces its default bundle, so the system
-    // bundle is put in front of the extra CA: both are trusted. The system's hashed
-    // CA directory (CURLOPT_CAPATH) stays in use beside the blob either way.
-    std::string combined;
-    if (const std::string bundle = DefaultCaBundlePath(); !bundle.empty()) {
-        combined = ReadWholeFile(bundle);
-    }
-    if (!combined.empty() && combined.back() != '\n') {
-        combined += '\n';
-    }
-    combined += extra;
-    return std::make_shared<const std::string>(std::move(combined));
-}
-
-void ApplyCommonOptions(CURL* easy, const std::shared_ptr<const std::string>& trust) {
+void ApplyCommonOptions(CURL* easy, const TrustSources& trust) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (trust) {
-        curl_blob blob{};
-        // The text outlives the handle: the caller keeps `trust` for the transfer.
-        blob.data = const_cast<char*>(trust->data());
-        blob.len = trust->size();
-        blob.flags = CURL_BLOB_NOCOPY;
-        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-    }
+    ApplyTrust(easy, trust);
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // Pieces shared by every libcurl transfer of the internet layer: owning handles,
-// the reply collectors with their size limit, the trust settings and a perform
+// the reply collectors with their size limit, the common settings and a perform
 // that ends as soon as the calling worker is asked to stop.
 #include <curl/curl.h>
 
@@ -9,6 +9,8 @@
 #include <stop_token>
 #include <string>
 #include <vector>
+
+#include "platform/internet/curl_trust.h"
 
 namespace tamsor::platform::curl_detail {
 
@@ -40,14 +42,9 @@ struct Reply {
 // Installs the body and header collectors for `reply` on `easy`.
 void CollectInto(CURL* easy, Reply& reply);
 
-// The PEM text to verify servers against: the system store plus an extra CA file.
-// Null when no extra CA is configured or it cannot be read; libcurl's own defaults
-// (the system store) apply then.
-std::shared_ptr<const std::string> LoadTrust(const std::string& extraCaFile);
-
 // Settings every transfer shares: http and https only (also after redirects),
 // the URL path sent as written, no signals, certificates always verified.
-void ApplyCommonOptions(CURL* easy, const std::shared_ptr<const std::string>& trust);
+void ApplyCommonOptions(CURL* easy, const TrustSources& trust);
 
 // Runs the transfer on the calling thread. When `stop` is requested, the transfer
 // is woken and ends at once with CURLE_ABORTED_BY_CALLBACK.
