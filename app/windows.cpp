@@ -88,7 +88,9 @@ void Windows::AddPanelListener(vpn::ConnectionListener listener) {
 HistoryWindow& Windows::History() {
     if (!history_) {
         history_ = std::make_unique<HistoryWindow>(process.ipHistory);
-        history_->SetOwner(&Main());
+        // A window to work in beside the main window: it stays where the user
+        // moved it when opened again.
+        history_->SetOwner(&Main(), toolkit::Window::OwnerPlacement::FirstShow);
     }
     return *history_;
 }
