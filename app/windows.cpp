@@ -11,6 +11,7 @@ Windows::Windows(Process& processValues)
       login(process, {[this] {
                           Main().Load();
                           Main().SetVisible(true);
+                          SetSignedIn(true);
                       },
                       [this] { StartSilentDownloads(process); }}),
       addressHook(process) {}
@@ -64,6 +65,7 @@ ConfirmWindow& Windows::Confirm() {
                                               login.SetVisible(true);
                                               Confirm().SetVisible(false);
                                               Main().SetVisible(false);
+                                              SetSignedIn(false);
                                           },
                                           [this] {
                                               vpn::HangUp(*process.platform.remoteAccess,
@@ -82,6 +84,17 @@ void Windows::AddPanelListener(vpn::ConnectionListener listener) {
         main_->Connection().AddListener(std::move(listener));
     } else {
         panelListeners_.push_back(std::move(listener));
+    }
+}
+
+void Windows::AddSessionListener(std::function<void()> listener) {
+    sessionListeners_.push_back(std::move(listener));
+}
+
+void Windows::SetSignedIn(bool signedIn) {
+    signedIn_ = signedIn;
+    for (const auto& listener : sessionListeners_) {
+        listener();
     }
 }
 
