@@ -1,5 +1,5 @@
 // The IP history window under a real window manager (openbox on a private Xvfb):
-// opened from the main window's pill, dragged to a place of the user's, then
+// opened from the main window's pill, moved to a place of the user's, then
 // minimised and restored from the taskbar, hidden and shown, closed and opened
 // again. Each time it comes back normal, where the user put it, at its size, with
 // its rows and the search the user typed.
@@ -45,17 +45,12 @@ protected:
             << WindowManagerSession::WmState(Id()).toStdString();
     }
 
-    // Drags the window by an empty spot of its title strip, with the X pointer.
-    void DragBy(QPoint offset) {
-        const QPoint from = Placed().topLeft() + QPoint(400, 20);
-        const QPoint to = from + offset;
-        WindowManagerSession::Run(
-            "xdotool",
-            {QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-             QString::number(from.x() + 5), QString::number(from.y() + 5),
-             QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
-             QStringLiteral("mouseup"), QStringLiteral("1")});
+    // Moves the window as the user moves it with the window manager's own
+    // means (xdotool asks openbox, as a pager or a keyboard move would).
+    void MoveTo(QPoint place) {
+        WindowManagerSession::Run("xdotool",
+                                  {QStringLiteral("windowmove"), QString::number(Id()),
+                                   QString::number(place.x()), QString::number(place.y())});
     }
 
     // Normal, active, where `place` says and as large as ever, with the search
@@ -66,7 +61,9 @@ protected:
             << Placed().x() << "," << Placed().y() << " " << Placed().width() << "x"
             << Placed().height() << ", not " << place.x() << "," << place.y();
         EXPECT_EQ(place.size(), HistoryWindow::kSize) << when;
-        EXPECT_FALSE(history().IsMinimised()) << when;
+        // Qt hears of the window manager's state a moment after the window manager
+        // has set it.
+        EXPECT_TRUE(WaitUntil([&] { return !history().IsMinimised(); })) << when;
         EXPECT_TRUE(WaitUntil([&] {
             return WindowManagerSession::ActiveWindow() == QString::number(Id());
         })) << when;
@@ -88,14 +85,12 @@ protected:
 TEST_F(HistoryWindowUnderAWindowManagerTest, ComesBackNormalWhereTheUserLeftIt) {
     ClickThePill();
     QTest::keyClicks(history().编辑框_搜索, QStringLiteral("198.51"));
-    const QRect opened = Placed();
-    DragBy({-150, 90});
-    ASSERT_TRUE(WaitUntil([&] {
-        return Placed().topLeft() == opened.topLeft() + QPoint(-150, 90);
-    })) << Placed().x()
-        << "," << Placed().y();
+    const QPoint moved = Placed().topLeft() + QPoint(-150, 90);
+    MoveTo(moved);
+    ASSERT_TRUE(WaitUntil([&] { return Placed().topLeft() == moved && history().pos() == moved; }))
+        << Placed().x() << "," << Placed().y();
     const QRect place = Placed();
-    ExpectAsTheUserLeftIt(place, "dragged");
+    ExpectAsTheUserLeftIt(place, "moved");
 
     MinimiseThroughTheWindowManager();
     ASSERT_TRUE(WindowManagerSession::RestoreFromTheTaskbar(Id()));
