@@ -5,16 +5,22 @@
 
 #include "app/windows.h"
 #include "vpn/connect_button.h"
+#include "vpn/connections.h"
 
 namespace tamsor::app {
 
 namespace {
 using platform::ClientAction;
 using platform::ClientRefusal;
+
+constexpr int kLookPeriodMs = 1000;
 }  // namespace
 
 ScriptControl::ScriptControl(Process& process, Windows& windows)
-    : process_(process), windows_(windows), service_(*this) {}
+    : process_(process), windows_(windows), service_(*this) {
+    QObject::connect(&look_, &toolkit::Timer::tick, &queue_,
+                     [this] { service_.AnnounceChanges(); });
+}
 
 ScriptControl::~ScriptControl() = default;
 
@@ -26,7 +32,7 @@ bool ScriptControl::Offer(const std::string& busAddress, std::string* error) {
         windows_.AddPanelListener(
             {[this, alive] {
                  if (alive) {
-                     OnPanelChanged();
+                     service_.AnnounceChanges();
                  }
              },
              [this, alive](const std::string& ip, const std::string& location) {
@@ -37,16 +43,33 @@ bool ScriptControl::Offer(const std::string& busAddress, std::string* error) {
                  location_ = location;
                  service_.PublicIpShown(ip, location);
              }});
+        windows_.AddSessionListener([this, alive] {
+            if (alive) {
+                OnSessionChanged();
+            }
+        });
+        if (SignedIn()) {
+            look_.SetPeriod(kLookPeriodMs);
+        }
     }
     return service_.Start(busAddress, error);
 }
 
 bool ScriptControl::SignedIn() const {
-    return windows_.MainBuilt() && windows_.Main().IsLoaded() && !windows_.login.IsVisible();
+    return windows_.SignedIn() && windows_.MainBuilt();
 }
 
 bool ScriptControl::ShownConnected() const {
     return windows_.Main().超级按钮_连接->Tag() == vpn::kDisconnectTag;
+}
+
+bool ScriptControl::TunnelUp() const {
+    return ShownConnected() && vpn::IsVpnConnected(*process_.platform.remoteAccess);
+}
+
+void ScriptControl::OnSessionChanged() {
+    look_.SetPeriod(SignedIn() ? kLookPeriodMs : 0);
+    service_.AnnounceChanges();
 }
 
 std::optional<ClientRefusal> ScriptControl::Start(ClientAction action) {
@@ -59,17 +82,14 @@ std::optional<ClientRefusal> ScriptControl::Start(ClientAction action) {
     if (action != ClientAction::Disconnect && process_.windowValues.chosenServer.empty()) {
         return ClientRefusal::NoLine;
     }
-    if (action == ClientAction::Connect && ShownConnected()) {
+    const bool up = TunnelUp();
+    if (action == ClientAction::Connect && up) {
         return ClientRefusal::AlreadyConnected;
     }
-    if (action == ClientAction::Disconnect && !ShownConnected()) {
+    if (action == ClientAction::Disconnect && !up) {
         return ClientRefusal::NotConnected;
     }
     actionPending_ = true;
-    if (action != ClientAction::Disconnect) {
-        publicIp_.clear();
-        location_.clear();
-    }
     service_.AnnounceChanges();
     // Queued, so that the reply leaves before the dial's wait begins.
     QMetaObject::invokeMethod(
@@ -79,6 +99,11 @@ std::optional<ClientRefusal> ScriptControl::Start(ClientAction action) {
 
 void ScriptControl::Run(ClientAction action) {
     MainWindow& main = windows_.Main();
+    if (action == ClientAction::Connect && SignedIn() && ShownConnected() && !TunnelUp()) {
+        // The tunnel fell while nothing watched it and the button still offers
+        // the hang-up: put it right first, as a redial does, so that the click dials.
+        main.Connection().RefreshConnectButton();
+    }
     // The window may have moved on meanwhile (a click of the user's): the
     // connect button's click would then do the opposite of what was asked.
     const bool stillFits =
@@ -91,14 +116,6 @@ void ScriptControl::Run(ClientAction action) {
         }
     }
     actionPending_ = false;
-    OnPanelChanged();
-}
-
-void ScriptControl::OnPanelChanged() {
-    if (windows_.Main().Connection().Dialing() || !ShownConnected()) {
-        publicIp_.clear();
-        location_.clear();
-    }
     service_.AnnounceChanges();
 }
 
@@ -111,7 +128,14 @@ platform::ClientStatus ScriptControl::Status() {
     if (actionPending_ || windows_.Main().Connection().Dialing()) {
         status.state = "connecting";
     } else {
-        status.state = ShownConnected() ? "connected" : "disconnected";
+        // The window goes on showing a tunnel that fell until a watcher notices
+        // it, if one watches at all: scripts are told what is.
+        status.state = TunnelUp() ? "connected" : "disconnected";
+    }
+    if (status.state != "connected") {
+        // An address ends with its tunnel; the next one comes from the report.
+        publicIp_.clear();
+        location_.clear();
     }
     status.publicIp = publicIp_;
     status.location = location_;

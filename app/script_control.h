@@ -9,6 +9,7 @@
 #include "app/process.h"
 #include "platform/control/client_bus_service.h"
 #include "platform/control/client_control.h"
+#include "platform/toolkit/timer.h"
 
 namespace tamsor::app {
 
@@ -32,18 +33,26 @@ public:
 private:
     bool SignedIn() const;
     bool ShownConnected() const;
+    // The window shows the tunnel as up and it is.
+    bool TunnelUp() const;
+    // Announces what changed, and looks again while someone is signed in.
+    void OnSessionChanged();
     // The queued action, run as a click on its button.
     void Run(platform::ClientAction action);
-    void OnPanelChanged();
 
     Process& process_;
     Windows& windows_;
     platform::ClientBusService service_;
     // The context of queued actions: they are dropped if this goes first.
     QObject queue_;
+    // A tunnel that falls while no reconnect or kill-switch watches it tells
+    // nobody, and the line and the protocol are picked in the window by code
+    // that knows nothing of scripts: a look every second finds what changed.
+    toolkit::Timer look_{nullptr, "scriptStatusLook", process_.clock};
     // An action was queued and has not finished.
     bool actionPending_ = false;
-    // The address the report showed for the tunnel now up; empty while none.
+    // The address the report showed for the tunnel now up; empty while none
+    // is up.
     std::string publicIp_;
     std::string location_;
     bool listening_ = false;

@@ -11,6 +11,7 @@ Windows::Windows(Process& processValues)
       login(process, {[this] {
                           Main().Load();
                           Main().SetVisible(true);
+                          SetSignedIn(true);
                       },
                       [this] { StartSilentDownloads(process); }}),
       addressHook(process) {}
@@ -64,6 +65,7 @@ ConfirmWindow& Windows::Confirm() {
                                               login.SetVisible(true);
                                               Confirm().SetVisible(false);
                                               Main().SetVisible(false);
+                                              SetSignedIn(false);
                                           },
                                           [this] {
                                               vpn::HangUp(*process.platform.remoteAccess,
@@ -85,10 +87,23 @@ void Windows::AddPanelListener(vpn::ConnectionListener listener) {
     }
 }
 
+void Windows::AddSessionListener(std::function<void()> listener) {
+    sessionListeners_.push_back(std::move(listener));
+}
+
+void Windows::SetSignedIn(bool signedIn) {
+    signedIn_ = signedIn;
+    for (const auto& listener : sessionListeners_) {
+        listener();
+    }
+}
+
 HistoryWindow& Windows::History() {
     if (!history_) {
         history_ = std::make_unique<HistoryWindow>(process.ipHistory);
-        history_->SetOwner(&Main());
+        // A window to work in beside the main window: it stays where the user
+        // moved it when opened again.
+        history_->SetOwner(&Main(), toolkit::Window::OwnerPlacement::FirstShow);
     }
     return *history_;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The program's windows and how they call on each other.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,10 @@ public:
     bool MainBuilt() const { return main_ != nullptr; }
     // Listens to the main window's connection panel, from when it is built on.
     void AddPanelListener(vpn::ConnectionListener listener);
+    // From the sign-in's opening of the main window until a logout.
+    bool SignedIn() const { return signedIn_; }
+    // Runs after each sign-in and each logout. Window thread.
+    void AddSessionListener(std::function<void()> listener);
 
     Process& process;
     TrayIcon tray;
@@ -40,6 +45,10 @@ public:
     AddressHook addressHook;
 
 private:
+    void SetSignedIn(bool signedIn);
+
+    bool signedIn_ = false;
+    std::vector<std::function<void()>> sessionListeners_;
     std::vector<vpn::ConnectionListener> panelListeners_;
     std::unique_ptr<MainWindow> main_;
     std::unique_ptr<ConfirmWindow> confirm_;

@@ -43,6 +43,7 @@ void KillSwitch::Tick() {
     SetAdapterAdmin(services_.adapters, values.adapter, false);
     values.disabled = "yes";
     services_.connection.RefreshConnectButton();
+    services_.connection.DropHandled();
     ticking_ = false;
 }
 

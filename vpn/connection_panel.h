@@ -86,6 +86,10 @@ public:
     void Redial();
     // The switch-IP button's click: "切换中..." in the three labels, then Redial.
     void SwitchIpClicked();
+    // A watcher (the kill-switch) hung up a tunnel that had fallen and refreshed
+    // the button: the address held has ended, and the listeners hear of it.
+    // Window thread.
+    void DropHandled();
 
     void StartPublicIpReport() { report_.Start(); }
     void StopPublicIpReport() { report_.Stop(); }

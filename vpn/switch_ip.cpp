@@ -1,5 +1,5 @@
 // The connection monitor's side of the panel: the abnormal-drop test, the redial
-// sequence and the switch-IP button.
+// sequence, the switch-IP button and a drop a watcher has handled.
 #include "vpn/connection_panel.h"
 #include "vpn/connections.h"
 #include "vpn/dialer_texts.h"
@@ -36,6 +36,13 @@ void ConnectionPanel::SwitchIpClicked() {
     controls_.location->SetText(kSwitching);
     controls_.status->SetText(kSwitching);
     Redial();
+}
+
+void ConnectionPanel::DropHandled() {
+    if (services_.addressEvents.ended) {
+        services_.addressEvents.ended();
+    }
+    TellChanged();
 }
 
 }  // namespace tamsor::vpn

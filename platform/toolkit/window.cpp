@@ -27,16 +27,19 @@ void Window::Load() {
     });
 }
 
-void Window::SetOwner(QWidget* owner) {
+void Window::SetOwner(QWidget* owner, OwnerPlacement placement) {
     owner_ = owner;
+    ownerPlacement_ = placement;
 }
 
 void Window::Place() {
-    // An owned window opens over its owner each time, wherever the owner went;
-    // another window opens once in the middle of the screen the user is looking
-    // at (the pointer's), and later stays where the user left it.
+    // An owned window opens over its owner each time (or the first time only),
+    // wherever the owner went; another window opens once in the middle of the
+    // screen the user is looking at (the pointer's), and later stays where the
+    // user left it.
     QRect area;
-    if (owner_ != nullptr && owner_->isVisible()) {
+    const bool overOwner = ownerPlacement_ == OwnerPlacement::EachShow || !placed_;
+    if (owner_ != nullptr && owner_->isVisible() && overOwner) {
         area = owner_->frameGeometry();
     } else if (!placed_) {
         QScreen* screen = QGuiApplication::screenAt(QCursor::pos());

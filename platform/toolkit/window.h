@@ -20,9 +20,13 @@ public:
 
     void Load();
     bool IsLoaded() const { return loaded_; }
+    // Where a window with an owner opens: centred over the owner each time it
+    // is shown (a question), or only the first time, and later where the user
+    // left it (a window the user works in beside its owner).
+    enum class OwnerPlacement { EachShow, FirstShow };
     // The window this one belongs to: shown, it opens centred over its owner.
     // Without one it opens centred on the screen where the pointer is.
-    void SetOwner(QWidget* owner);
+    void SetOwner(QWidget* owner, OwnerPlacement placement = OwnerPlacement::EachShow);
 
     void SetVisible(bool visible);
     bool IsVisible() const;
@@ -48,6 +52,7 @@ private:
     QPixmap background_;
     bool loaded_ = false;
     QWidget* owner_ = nullptr;
+    OwnerPlacement ownerPlacement_ = OwnerPlacement::EachShow;
     bool placed_ = false;
     bool dragging_ = false;
     QPoint dragOffset_;

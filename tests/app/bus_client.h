@@ -75,9 +75,22 @@ public:
         return reply.arguments().at(0).value<QDBusVariant>().variant().toString();
     }
 
+    // The value of property `name` in the latest PropertiesChanged that named
+    // it; "<never>" when none did.
+    QString Announced(const QString& name) const {
+        for (auto it = changes.crbegin(); it != changes.crend(); ++it) {
+            if (it->contains(name)) {
+                return it->value(name).toString();
+            }
+        }
+        return QStringLiteral("<never>");
+    }
+
     std::vector<std::pair<QString, QString>> shownIps;
     // Every State announced, in order.
     QStringList states;
+    // Every PropertiesChanged's changed properties, in order.
+    std::vector<QVariantMap> changes;
 
 public Q_SLOTS:
     void OnPublicIpChanged(const QString& ip, const QString& location) {
@@ -86,8 +99,11 @@ public Q_SLOTS:
     void OnPropertiesChanged(const QString& interface, const QVariantMap& changed,
                              const QStringList& invalidated) {
         (void)invalidated;
-        if (interface == QStringLiteral("org.tamsor.Client") &&
-            changed.contains(QStringLiteral("State"))) {
+        if (interface != QStringLiteral("org.tamsor.Client")) {
+            return;
+        }
+        changes.push_back(changed);
+        if (changed.contains(QStringLiteral("State"))) {
             states << changed.value(QStringLiteral("State")).toString();
         }
     }

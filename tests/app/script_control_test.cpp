@@ -87,8 +87,9 @@ TEST_F(ScriptControlTest, ConnectReturnsAtOnceAndTheWindowDialsAsTheButtonDoes) 
     EXPECT_EQ(remoteAccess().Dials().at(0).userName, "test");
     EXPECT_EQ(client->Property(QStringLiteral("State")), QStringLiteral("connected"));
     EXPECT_EQ(client->Property(QStringLiteral("PublicIp")).toStdString(), Ip());
-    EXPECT_EQ(client->states,
-              (QStringList{QStringLiteral("connecting"), QStringLiteral("connected")}));
+    // The sign-in first, then the dial.
+    EXPECT_EQ(client->states.join(QLatin1Char(',')).toStdString(),
+              "disconnected,connecting,connected");
 }
 
 TEST_F(ScriptControlTest, SwitchGivesANewAddressAndDisconnectClearsIt) {

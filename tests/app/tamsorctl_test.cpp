@@ -125,6 +125,34 @@ TEST_F(TamsorctlTest, ConnectThenStatusAsJson) {
     EXPECT_NE(again.err.find("already up"), std::string::npos) << again.err;
 }
 
+// A tunnel that fell while nothing watched it, then a logout: status tells what
+// is, not what the window showed last.
+TEST_F(TamsorctlTest, StatusAfterADropAndAfterASignOut) {
+    SignIn("test", "test123");
+    ConnectAndWaitForAddress();
+    remoteAccess().DropAll();
+    const auto status = [&] {
+        const CtlRun run = Ctl({QStringLiteral("status"), QStringLiteral("--json")});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    };
+    const QJsonObject dropped = status();
+    EXPECT_EQ(dropped.value(QStringLiteral("state")).toString(), QStringLiteral("disconnected"));
+    EXPECT_EQ(dropped.value(QStringLiteral("publicIp")).toString(), QString());
+    EXPECT_EQ(dropped.value(QStringLiteral("location")).toString(), QString());
+    EXPECT_EQ(dropped.value(QStringLiteral("line")).toString(),
+              QStringLiteral("default.lines.tamsor.example"));
+
+    main().透明标签_注销->pressed();
+    windows->Confirm().超级按钮_确认->click();
+    const QJsonObject signedOut = status();
+    EXPECT_EQ(signedOut.value(QStringLiteral("state")).toString(), QStringLiteral("signed-out"));
+    EXPECT_EQ(signedOut.value(QStringLiteral("line")).toString(), QString());
+    const CtlRun connect = Ctl({QStringLiteral("connect")});
+    EXPECT_EQ(connect.exitCode, 1);
+    EXPECT_NE(connect.err.find("nobody is signed in"), std::string::npos) << connect.err;
+}
+
 TEST_F(TamsorctlTest, SwitchWaitPrintsTheNewAddressOnceTheWindowShowsIt) {
     SignIn("test", "test123");
     ConnectAndWaitForAddress();

@@ -50,6 +50,25 @@ TEST(WindowPlacementTest, AnOwnedWindowOpensOverItsOwnerEveryTime) {
               2);
 }
 
+TEST(WindowPlacementTest, AWindowPlacedOverItsOwnerOnceStaysWhereTheUserLeftIt) {
+    Window owner("Owner", QSize(500, 400));
+    owner.Load();
+    owner.move(30, 40);
+    Window owned("Owned", QSize(240, 209));
+    owned.SetOwner(&owner, Window::OwnerPlacement::FirstShow);
+    owned.Load();
+    EXPECT_LE((owned.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(),
+              2);
+    owned.move(300, 250);
+    owned.SetVisible(false);
+    owner.move(200, 100);
+    owned.SetVisible(true);
+    EXPECT_EQ(owned.pos(), QPoint(300, 250));
+    owned.SetVisible(false);
+    owned.Load();
+    EXPECT_EQ(owned.pos(), QPoint(300, 250));
+}
+
 TEST(MessageWindowTest, ReadsChineseCarriesTheIconAndSitsOverTheActiveWindow) {
     ASSERT_TRUE(InstallToolkitTranslation());
     Window owner("Owner", QSize(500, 400));

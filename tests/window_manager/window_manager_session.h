@@ -1,13 +1,17 @@
 #pragma once
 // A private X display (Xvfb) with openbox managing it, for the life of the test
 // program, and the X tools that look at it from outside as the desktop would.
+#include <qwindowdefs.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <QString>
 #include <QThread>
 #include <memory>
+
+#include "tests/support/wait.h"
 
 namespace tamsor::testing {
 
@@ -76,6 +80,47 @@ public:
         p.start(QString::fromLatin1(tool), args);
         p.waitForFinished(10000);
         return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // The frame of window `id` as the window manager placed it (xdotool's view
+    // from outside).
+    static QRect PlacedGeometry(WId id) {
+        const QString out =
+            Output("xdotool", {QStringLiteral("getwindowgeometry"), QString::number(id)});
+        const QString position =
+            out.section(QStringLiteral("Position: "), 1).section(QLatin1Char(' '), 0, 0);
+        const QString size = out.section(QStringLiteral("Geometry: "), 1).trimmed();
+        return {QPoint(position.section(QLatin1Char(','), 0, 0).toInt(),
+                       position.section(QLatin1Char(','), 1, 1).toInt()),
+                QSize(size.section(QLatin1Char('x'), 0, 0).toInt(),
+                      size.section(QLatin1Char('x'), 1, 1).toInt())};
+    }
+    // The ICCCM state the window manager keeps for window `id`: Normal, Iconic,
+    // or empty when unmapped.
+    static QString WmState(WId id) {
+        const QString out = Output(
+            "xprop", {QStringLiteral("-id"), QString::number(id), QStringLiteral("WM_STATE")});
+        const qsizetype at = out.indexOf(QStringLiteral("window state: "));
+        return at < 0 ? QString() : out.mid(at + 14).section(QLatin1Char('\n'), 0, 0).trimmed();
+    }
+    static bool Withdrawn(WId id) {
+        const QString state = WmState(id);
+        return state.isEmpty() || state == QStringLiteral("Withdrawn");
+    }
+    // A restore from the taskbar: the window manager maps the iconic window `id`
+    // again on its own. It may drop an activation that comes while it is still
+    // iconifying: ask again now and then, as a user clicks the taskbar again.
+    static bool RestoreFromTheTaskbar(WId id) {
+        int polls = 0;
+        return WaitUntil([&] {
+            if (polls++ % 30 == 0) {
+                Run("xdotool", {QStringLiteral("windowactivate"), QString::number(id)});
+            }
+            return WmState(id) == QStringLiteral("Normal");
+        });
+    }
+    static QString ActiveWindow() {
+        return Output("xdotool", {QStringLiteral("getactivewindow")}).trimmed();
     }
 
 private:

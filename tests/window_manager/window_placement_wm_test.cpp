@@ -15,17 +15,8 @@ namespace {
 using tamsor::testing::WaitUntil;
 using tamsor::testing::WindowManagerSession;
 
-// The frame as the window manager placed it (xdotool's view from outside).
 QRect PlacedGeometry(const QWidget& window) {
-    const QString out = WindowManagerSession::Output(
-        "xdotool", {QStringLiteral("getwindowgeometry"), QString::number(window.winId())});
-    const QString position =
-        out.section(QStringLiteral("Position: "), 1).section(QLatin1Char(' '), 0, 0);
-    const QString size = out.section(QStringLiteral("Geometry: "), 1).trimmed();
-    return {QPoint(position.section(QLatin1Char(','), 0, 0).toInt(),
-                   position.section(QLatin1Char(','), 1, 1).toInt()),
-            QSize(size.section(QLatin1Char('x'), 0, 0).toInt(),
-                  size.section(QLatin1Char('x'), 1, 1).toInt())};
+    return WindowManagerSession::PlacedGeometry(window.winId());
 }
 
 bool CentredOn(const QWidget& window, QPoint centre) {

@@ -27,32 +27,14 @@ protected:
     }
 
     QString Id() const { return QString::number(window.winId()); }
-    // The ICCCM state the window manager keeps: Normal, Iconic, or none when unmapped.
-    QString WmState() const {
-        const QString out = WindowManagerSession::Output(
-            "xprop", {QStringLiteral("-id"), Id(), QStringLiteral("WM_STATE")});
-        const qsizetype at = out.indexOf(QStringLiteral("window state: "));
-        return at < 0 ? QString() : out.mid(at + 14).section(QLatin1Char('\n'), 0, 0).trimmed();
-    }
-    QString ActiveWindow() const {
-        return WindowManagerSession::Output("xdotool", {QStringLiteral("getactivewindow")})
-            .trimmed();
-    }
+    QString WmState() const { return WindowManagerSession::WmState(window.winId()); }
+    static QString ActiveWindow() { return WindowManagerSession::ActiveWindow(); }
 
-    // The user's minimise mark, then a restore from the taskbar (the window
-    // manager maps it again on its own).
+    // The user's minimise mark, then a restore from the taskbar.
     void MinimiseAndRestoreThroughTheWindowManager() {
         window.SetMinimised(true);
         ASSERT_TRUE(WaitUntil([&] { return WmState() == QStringLiteral("Iconic"); }));
-        // The window manager may drop an activation that comes while it is still
-        // iconifying: ask again now and then, as a user clicks the taskbar again.
-        int polls = 0;
-        ASSERT_TRUE(WaitUntil([&] {
-            if (polls++ % 30 == 0) {
-                WindowManagerSession::Run("xdotool", {QStringLiteral("windowactivate"), Id()});
-            }
-            return WmState() == QStringLiteral("Normal");
-        }));
+        ASSERT_TRUE(WindowManagerSession::RestoreFromTheTaskbar(window.winId()));
     }
 
     Window window{"TestWindow", QSize(300, 200)};
