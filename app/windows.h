@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/process.h"
 #include "app/tray_icon.h"
+#include "platform/toolkit/caret_blink.h"
 #include "supervision/adapter_window.h"
 
 namespace tamsor::app {
@@ -40,6 +41,8 @@ public:
     AddressHook addressHook;
 
 private:
+    // The caret of the edit boxes rests after 10 s without input.
+    toolkit::CaretBlinkTimeout caretBlink_;
     std::vector<vpn::ConnectionListener> panelListeners_;
     std::unique_ptr<MainWindow> main_;
     std::unique_ptr<ConfirmWindow> confirm_;
