@@ -41,7 +41,8 @@ LoginWindow::LoginWindow(Process& process, Hooks hooks)
 }
 
 void LoginWindow::StyleControls() {
-    SetBackground(toolkit::LoadPicture("login_background", kSize));
+    // The pictures are rendered when first drawn, not before the window shows.
+    SetBackground(std::string("login_background"));
     const QString editStyle = QStringLiteral(
         "QLineEdit { border: none; background: transparent; color: #1B2B3C; font-size: 14px; "
         "selection-background-color: #134F8C; }");
@@ -51,10 +52,7 @@ void LoginWindow::StyleControls() {
     编辑框_密码->setPlaceholderText(QStringLiteral("密码"));
     // The password is never shown as typed.
     编辑框_密码->SetMasked(true);
-    超级按钮_登录->SetPictures({toolkit::LoadPicture("button_login_normal", {310, 45}),
-                                toolkit::LoadPicture("button_login_hot", {310, 45}),
-                                toolkit::LoadPicture("button_login_disabled", {310, 45}),
-                                toolkit::LoadPicture("button_login_pressed", {310, 45})});
+    超级按钮_登录->SetPictures("button_login", {310, 45});
     透明标签_登录状态->setAlignment(Qt::AlignCenter);
     透明标签_登录状态->setStyleSheet(QStringLiteral("color: #C0392B; font-size: 12px;"));
     for (toolkit::TransparentLabel* caption : {rememberBox.label, autoLoginBox.label}) {

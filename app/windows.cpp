@@ -14,7 +14,8 @@ Windows::Windows(Process& processValues)
                           SetSignedIn(true);
                       },
                       [this] { StartSilentDownloads(process); }}),
-      addressHook(process) {}
+      addressHook(process),
+      caretBlink_(process.clock) {}
 
 Windows::~Windows() {
     // Workers may still be writing to these windows' controls: they end before

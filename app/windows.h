@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/process.h"
 #include "app/tray_icon.h"
+#include "platform/toolkit/caret_blink.h"
 #include "supervision/adapter_window.h"
 
 namespace tamsor::app {
@@ -49,6 +50,8 @@ private:
 
     bool signedIn_ = false;
     std::vector<std::function<void()>> sessionListeners_;
+    // The caret of the edit boxes rests after 10 s without input.
+    toolkit::CaretBlinkTimeout caretBlink_;
     std::vector<vpn::ConnectionListener> panelListeners_;
     std::unique_ptr<MainWindow> main_;
     std::unique_ptr<ConfirmWindow> confirm_;

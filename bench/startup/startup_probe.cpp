@@ -1,14 +1,17 @@
 // Starts one program on the X display and reports what its start cost:
 //
-//   startup_probe [--idle-seconds S] [--log FILE] -- program [arguments...]
+//   startup_probe [--idle-seconds S] [--rest-after R] [--log FILE] -- program [arguments...]
 //
-// prints one line "mapped_ms=<ms> rss_kb=<kB> wakeups_per_s=<n>": the time from
+// prints one line "mapped_ms=<ms> rss_kb=<kB> wakeups_per_s=<n> rested_wakeups_per_s=<n>":
+// the time from
 // just before the program is started until the X server maps its first
 // top-level window (the MapNotify seen on the root window), its resident memory
 // once it has gone quiet after that (no CPU time used for half a second), and,
 // with S > 0, how often its threads woke up over S seconds after that (voluntary
-// and involuntary context switches of every thread). The program is killed
-// afterwards. Meant for a display of its own, where nothing else maps windows.
+// and involuntary context switches of every thread); with R > 0 as well, how
+// often over S seconds from R seconds after the map on, once a text caret has
+// stopped blinking for want of input. The program is killed afterwards. Meant for a display of its
+// own, where nothing else maps windows.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dirent.h>
@@ -40,6 +43,7 @@ constexpr auto kQuietLimit = std::chrono::seconds(5);
 
 struct Options {
     double idleSeconds = 0;
+    double restAfter = 0;
     std::string log = "/dev/null";
     std::vector<char*> command;
 };
@@ -53,6 +57,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         }
         if (name == "--idle-seconds") {
             options.idleSeconds = std::atof(argv[++i]);
+        } else if (name == "--rest-after") {
+            options.restAfter = std::atof(argv[++i]);
         } else if (name == "--log") {
             options.log = argv[++i];
         } else {
@@ -209,8 +215,10 @@ double WakeupsPerSecond(pid_t pid, double seconds) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fputs("usage: startup_probe [--idle-seconds S] [--log FILE] -- program [args...]\n",
-                   stderr);
+        std::fputs(
+            "usage: startup_probe [--idle-seconds S] [--rest-after R] [--log FILE] -- program "
+            "[args...]\n",
+            stderr);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -231,9 +239,16 @@ int main(int argc, char** argv) {
         const long rss = StatusField(ReadFile("/proc/" + std::to_string(pid) + "/status"), "VmRSS");
         const double wakeups =
             options.idleSeconds > 0 ? WakeupsPerSecond(pid, options.idleSeconds) : -1;
-        std::printf("mapped_ms=%.1f rss_kb=%ld wakeups_per_s=%.2f\n",
+        double rested = -1;
+        if (options.idleSeconds > 0 && options.restAfter > 0) {
+            std::this_thread::sleep_until(mappedAt +
+                                          std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(options.restAfter)));
+            rested = WakeupsPerSecond(pid, options.idleSeconds);
+        }
+        std::printf("mapped_ms=%.1f rss_kb=%ld wakeups_per_s=%.2f rested_wakeups_per_s=%.2f\n",
                     std::chrono::duration<double, std::milli>(mappedAt - start).count(), rss,
-                    wakeups);
+                    wakeups, rested);
     } else {
         std::fprintf(stderr, "startup_probe: %s never mapped a window\n", options.command[0]);
         result = 1;

@@ -34,7 +34,7 @@ constexpr KeyMapping kFixedKeys[] = {
 
 }  // namespace
 
-X11KeyStates::X11KeyStates() : display_(XOpenDisplay(nullptr)) {
+X11KeyStates::X11KeyStates() : display_(XOpenDisplay(nullptr)), available_(display_ != nullptr) {
     if (display_ != nullptr) {
         BuildKeyTable();
     }
@@ -70,6 +70,9 @@ void X11KeyStates::BuildKeyTable() {
 
 void X11KeyStates::Read(std::array<bool, 256>& down) {
     down.fill(false);
+    if (available_ && display_ == nullptr) {
+        display_ = XOpenDisplay(nullptr);
+    }
     if (display_ == nullptr) {
         return;
     }
@@ -85,10 +88,13 @@ void X11KeyStates::Read(std::array<bool, 256>& down) {
 }
 
 std::unique_ptr<KeyWatch> X11KeyStates::Watch(Changed changed) {
-    if (display_ == nullptr) {
+    if (!available_) {
         return nullptr;
     }
-    return X11RawKeyWatch::Open(keyCodes_, std::move(changed));
+    // The watch takes this connection (or a new one) and closes it in the end.
+    _XDisplay* display = display_ != nullptr ? display_ : XOpenDisplay(nullptr);
+    display_ = nullptr;
+    return X11RawKeyWatch::Open(display, keyCodes_, std::move(changed));
 }
 
 }  // namespace tamsor::platform

@@ -1,7 +1,9 @@
 #pragma once
 // System-wide key states from the X server: one XQueryKeymap per read, mapped to
 // virtual-key codes through a table of key codes made once when the display is
-// opened. The connection is its own, used by one thread at a time (the key poll).
+// opened. The connection is its own, used by one thread at a time (the key poll);
+// a watch takes it over, so that a program that watches keeps one connection to
+// the display besides the toolkit's, and a read after that opens another.
 #include <array>
 #include <memory>
 #include <vector>
@@ -20,7 +22,7 @@ public:
     X11KeyStates(const X11KeyStates&) = delete;
     X11KeyStates& operator=(const X11KeyStates&) = delete;
 
-    bool Available() override { return display_ != nullptr; }
+    bool Available() override { return available_; }
     // All keys up when no display is open.
     void Read(std::array<bool, 256>& down) override;
     // XInput 2 raw key events where the display has them (x11_raw_key_watch.h).
@@ -29,7 +31,9 @@ public:
 private:
     void BuildKeyTable();
 
+    // Null once a watch has taken it, until the next read.
     _XDisplay* display_ = nullptr;
+    bool available_ = false;
     // For each virtual key, the X key codes (8..255) that count as it.
     std::array<std::vector<unsigned char>, 256> keyCodes_;
 };

@@ -7,9 +7,8 @@
 
 namespace tamsor::platform {
 
-std::unique_ptr<X11RawKeyWatch> X11RawKeyWatch::Open(const KeyCodes& keyCodes,
+std::unique_ptr<X11RawKeyWatch> X11RawKeyWatch::Open(Display* display, const KeyCodes& keyCodes,
                                                      KeyStates::Changed changed) {
-    Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return nullptr;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // System-wide key presses and releases as the X server sees them: XInput 2 raw
 // key events selected on the root window, read from a connection of its own
-// whenever its socket has data. Nothing runs while no key moves.
+// (the key states' one, handed over) whenever its socket has data. Nothing runs while no key moves.
 #include <QSocketNotifier>
 #include <array>
 #include <memory>
@@ -18,8 +18,9 @@ public:
     // For each virtual key, the X key codes that count as it.
     using KeyCodes = std::array<std::vector<unsigned char>, 256>;
 
-    // Null when there is no display or it has no XInput 2.
-    static std::unique_ptr<X11RawKeyWatch> Open(const KeyCodes& keyCodes,
+    // Watches on `display`, which it owns from here on (it is closed when there
+    // is no watch). Null when `display` is null or has no XInput 2.
+    static std::unique_ptr<X11RawKeyWatch> Open(_XDisplay* display, const KeyCodes& keyCodes,
                                                 KeyStates::Changed changed);
     ~X11RawKeyWatch() override;
     X11RawKeyWatch(const X11RawKeyWatch&) = delete;

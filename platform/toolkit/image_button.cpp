@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "platform/toolkit/pictures.h"
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/window_thread.h"
 
@@ -17,14 +18,36 @@ ImageButton::ImageButton(QWidget* parent, const std::string& name, QRect geometr
 
 void ImageButton::SetPictures(const Pictures& pictures) {
     ApplyWrite(this, [this, pictures] {
-        pictures_ = pictures;
+        pictures_ = {pictures.normal, pictures.hot, pictures.disabled, pictures.pressed};
+        stem_.clear();
         update();
     });
 }
 
+void ImageButton::SetPictures(const std::string& stem, QSize size) {
+    ApplyWrite(this, [this, stem, size] {
+        pictures_ = {};
+        stem_ = stem;
+        stemSize_ = size;
+        rendered_ = {};
+        update();
+    });
+}
+
+const QPixmap& ImageButton::Picture(Face face) {
+    static constexpr const char* kSuffixes[] = {"_normal", "_hot", "_disabled", "_pressed"};
+    const auto index = static_cast<size_t>(face);
+    if (!stem_.empty() && !rendered_[index]) {
+        rendered_[index] = true;
+        pictures_[index] = LoadPicture(stem_ + kSuffixes[index], stemSize_);
+    }
+    return pictures_[index];
+}
+
 qint64 ImageButton::NormalPictureKey() const {
-    return ApplyRead<qint64>(const_cast<ImageButton*>(this),
-                             [this] { return pictures_.normal.cacheKey(); });
+    return ApplyRead<qint64>(const_cast<ImageButton*>(this), [this] {
+        return const_cast<ImageButton*>(this)->Picture(kNormal).cacheKey();
+    });
 }
 
 void ImageButton::SetTag(const std::string& tag) {
@@ -53,13 +76,16 @@ bool ImageButton::IsEnabled() const {
 }
 
 void ImageButton::paintEvent(QPaintEvent*) {
-    const QPixmap* picture = &pictures_.normal;
-    if (!isEnabled() && !pictures_.disabled.isNull()) {
-        picture = &pictures_.disabled;
-    } else if (isDown() && !pictures_.pressed.isNull()) {
-        picture = &pictures_.pressed;
-    } else if ((underMouse() || isDown()) && !pictures_.hot.isNull()) {
-        picture = &pictures_.hot;
+    // Only the face shown is asked for, so that a stem's others stay unrendered.
+    const QPixmap* picture = nullptr;
+    if (!isEnabled() && !Picture(kDisabled).isNull()) {
+        picture = &Picture(kDisabled);
+    } else if (isDown() && !Picture(kPressed).isNull()) {
+        picture = &Picture(kPressed);
+    } else if ((underMouse() || isDown()) && !Picture(kHot).isNull()) {
+        picture = &Picture(kHot);
+    } else {
+        picture = &Picture(kNormal);
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

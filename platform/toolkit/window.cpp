@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "platform/toolkit/pictures.h"
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/window_thread.h"
 
@@ -117,11 +118,24 @@ std::string Window::Caption() const {
 void Window::SetBackground(const QPixmap& picture) {
     ApplyWrite(this, [this, picture] {
         background_ = picture;
+        backgroundName_.clear();
+        update();
+    });
+}
+
+void Window::SetBackground(const std::string& pictureName) {
+    ApplyWrite(this, [this, pictureName] {
+        background_ = {};
+        backgroundName_ = pictureName;
         update();
     });
 }
 
 void Window::paintEvent(QPaintEvent*) {
+    if (!backgroundName_.empty()) {
+        background_ = LoadPicture(backgroundName_, size());
+        backgroundName_.clear();
+    }
     QPainter painter(this);
     if (background_.isNull()) {
         painter.fillRect(rect(), palette().window());

@@ -35,6 +35,9 @@ public:
     void SetCaption(const std::string& caption);
     std::string Caption() const;
     void SetBackground(const QPixmap& picture);
+    // The picture <name> at the window's size, rendered when the window is first
+    // drawn rather than before it is shown.
+    void SetBackground(const std::string& pictureName);
 
 protected:
     // The creation handler; runs once, on the window thread, before the window shows.
@@ -50,6 +53,8 @@ private:
     void Place();
 
     QPixmap background_;
+    // A background still to be rendered, by picture name.
+    std::string backgroundName_;
     bool loaded_ = false;
     QWidget* owner_ = nullptr;
     OwnerPlacement ownerPlacement_ = OwnerPlacement::EachShow;

@@ -1,5 +1,7 @@
 #include "platform/system/x11_key_states.h"
 
+#include "tests/support/wait.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -97,6 +99,21 @@ TEST_F(X11KeyStatesTest, HeldKeysShowAsTheirVirtualKeys) {
     }
     const auto after = Read();
     EXPECT_EQ(std::count(after.begin(), after.end(), true), 0);
+}
+
+// A watch takes the key states' connection; reads go on, on one of their own.
+TEST_F(X11KeyStatesTest, AWatchAndLaterReadsBothSeeAHeldKey) {
+    bool watchedDown = false;
+    auto watch = keys_.Watch([&](const std::array<bool, 256>& down) {
+        watchedDown = down[static_cast<size_t>(vk::kReturn)];
+    });
+    ASSERT_NE(watch, nullptr);
+    ASSERT_TRUE(Xdotool({QStringLiteral("keydown"), QStringLiteral("Return")}));
+    EXPECT_TRUE(tamsor::testing::WaitUntil([&] { return watchedDown; }));
+    EXPECT_TRUE(Read()[static_cast<size_t>(vk::kReturn)]);
+    ASSERT_TRUE(Xdotool({QStringLiteral("keyup"), QStringLiteral("Return")}));
+    EXPECT_TRUE(tamsor::testing::WaitUntil([&] { return !watchedDown; }));
+    EXPECT_FALSE(Read()[static_cast<size_t>(vk::kReturn)]);
 }
 
 }  // namespace
