@@ -113,14 +113,6 @@ std::u16string UnitsOfBytes(std::string_view bytes) {
     return units;
 }
 
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 // The units as UTF-8 text, in one pass: the text ends at the first zero unit
 // (text never holds a zero byte), a lone surrogate becomes U+FFFD, and when
 // `restoreMarks` is set U+2019 comes out as an apostrophe and the line-break

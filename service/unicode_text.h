@@ -8,6 +8,14 @@ namespace tamsor::service {
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
+// The two halves of a UTF-16 surrogate pair.
+constexpr bool IsHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 void AppendUtf8(std::string& out, char32_t codePoint);
 // One or two code units; a code point that cannot be encoded becomes U+FFFD.
 void AppendUtf16(std::u16string& out, char32_t codePoint);

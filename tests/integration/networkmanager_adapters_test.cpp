@@ -12,13 +12,11 @@ namespace {
 using platform::AdapterInfo;
 using platform::NetworkManagerAdapters;
 
-// NMDeviceState values.
-constexpr uint kDisconnected = 30;
+// NMDeviceState when the device is up.
 constexpr uint kActivated = 100;
 
 const QString kManager = QStringLiteral("/org/freedesktop/NetworkManager");
 const QString kManagerInterface = QStringLiteral("org.freedesktop.NetworkManager");
-const QString kDeviceInterface = QStringLiteral("org.freedesktop.NetworkManager.Device");
 
 class NetworkManagerAdaptersTest : public NetworkManagerDialerTest {
 protected:

@@ -36,6 +36,9 @@ using testing::WaitUntil;
 inline constexpr uint32_t kConnected = 0x2000;
 inline constexpr uint32_t kOptions = 0x3D0D0210;  // includes the remote default gateway
 inline const std::string kPhonebook = "networkmanager:in-memory/Tamsor.pbk";
+// A device's interface and its NMDeviceState when it is down.
+inline const QString kDeviceInterface = QStringLiteral("org.freedesktop.NetworkManager.Device");
+inline constexpr uint kDisconnected = 30;
 
 // The progress notifications of one dial, as the dialer's callback sees them.
 // The wait processes no events of the test's thread: the notifications must

@@ -18,9 +18,6 @@
 namespace tamsor::nmtest {
 namespace {
 
-constexpr uint kDisconnected = 30;
-const QString kDeviceInterface = QStringLiteral("org.freedesktop.NetworkManager.Device");
-
 class NetworkManagerKillSwitchTest : public NetworkManagerDialerTest {
 protected:
     uint Veth0State() {

@@ -9,12 +9,12 @@
 namespace tamsor::service {
 namespace {
 
-struct TextCase {
+struct HeaderTextCase {
     std::string input;
     std::string expected;
 };
 
-class NormaliseHeaderNamesTest : public ::testing::TestWithParam<TextCase> {};
+class NormaliseHeaderNamesTest : public ::testing::TestWithParam<HeaderTextCase> {};
 
 TEST_P(NormaliseHeaderNamesTest, UpperCasesTheFirstLetterOfEachNamePiece) {
     EXPECT_EQ(NormaliseHeaderNames(GetParam().input), GetParam().expected);
@@ -22,19 +22,19 @@ TEST_P(NormaliseHeaderNamesTest, UpperCasesTheFirstLetterOfEachNamePiece) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NormaliseHeaderNamesTest,
-    ::testing::Values(TextCase{"accept: text/html", "Accept: text/html"},
-                      TextCase{"x-requested-with: 1", "X-Requested-With: 1"},
-                      TextCase{"CONTENT-type: a", "CONTENT-Type: a"},
+    ::testing::Values(HeaderTextCase{"accept: text/html", "Accept: text/html"},
+                      HeaderTextCase{"x-requested-with: 1", "X-Requested-With: 1"},
+                      HeaderTextCase{"CONTENT-type: a", "CONTENT-Type: a"},
                       // Letters after the first keep their case; the value is never touched.
-                      TextCase{"x-fOO-bAR: some-value: x", "X-FOO-BAR: some-value: x"},
+                      HeaderTextCase{"x-fOO-bAR: some-value: x", "X-FOO-BAR: some-value: x"},
                       // Lines without a colon go, also the empty first line left by completion.
-                      TextCase{"\r\nno colon here\r\nreferer: http://a/b\r\n",
-                               "Referer: http://a/b"},
-                      TextCase{"a: 1\r\n\r\nb: 2", "A: 1\r\nB: 2"},
+                      HeaderTextCase{"\r\nno colon here\r\nreferer: http://a/b\r\n",
+                                     "Referer: http://a/b"},
+                      HeaderTextCase{"a: 1\r\n\r\nb: 2", "A: 1\r\nB: 2"},
                       // The name is not trimmed, and a name ending in "-" keeps its dash.
-                      TextCase{" x-y : 1\r\nz-: 2", " x-Y : 1\r\nZ-: 2"},
+                      HeaderTextCase{" x-y : 1\r\nz-: 2", " x-Y : 1\r\nZ-: 2"},
                       // Non-ASCII names are left as they are.
-                      TextCase{"名字: 值", "名字: 值"}, TextCase{"", ""}));
+                      HeaderTextCase{"名字: 值", "名字: 值"}, HeaderTextCase{"", ""}));
 
 struct MergeCase {
     std::string sent;
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Only a value of exactly "deleted" removes a cookie.
                       MergeCase{"a=1", "b=undeleted; c=deleted", "b=undeleted; a=1"}));
 
-class EncodeBase64Test : public ::testing::TestWithParam<TextCase> {};
+class EncodeBase64Test : public ::testing::TestWithParam<HeaderTextCase> {};
 
 TEST_P(EncodeBase64Test, PadsToWholeGroups) {
     EXPECT_EQ(EncodeBase64(GetParam().input), GetParam().expected);
@@ -69,10 +69,11 @@ TEST_P(EncodeBase64Test, PadsToWholeGroups) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EncodeBase64Test,
-    ::testing::Values(TextCase{"", ""}, TextCase{"f", "Zg=="}, TextCase{"fo", "Zm8="},
-                      TextCase{"foo", "Zm9v"}, TextCase{"foobar", "Zm9vYmFy"},
-                      TextCase{"user:pa:ss", "dXNlcjpwYTpzcw=="},
-                      TextCase{std::string("\xff\xfe\x00\x80", 4), "//4AgA=="}));
+    ::testing::Values(HeaderTextCase{"", ""}, HeaderTextCase{"f", "Zg=="},
+                      HeaderTextCase{"fo", "Zm8="}, HeaderTextCase{"foo", "Zm9v"},
+                      HeaderTextCase{"foobar", "Zm9vYmFy"},
+                      HeaderTextCase{"user:pa:ss", "dXNlcjpwYTpzcw=="},
+                      HeaderTextCase{std::string("\xff\xfe\x00\x80", 4), "//4AgA=="}));
 
 }  // namespace
 }  // namespace tamsor::service

@@ -14,8 +14,8 @@
 namespace tamsor::service {
 namespace {
 
-using testing::ReadBytes;
-using testing::WriteBytes;
+using tamsor::testing::ReadBytes;
+using tamsor::testing::WriteBytes;
 
 TEST(SettingsPathTest, AppendsTheFileNameWithOneSlash) {
     const std::pair<std::string, std::string> cases[] = {
