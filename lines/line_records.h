@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lines/inline_text.h"
 #include "lines/shared_text.h"
 
 namespace tamsor::lines {
@@ -21,7 +22,7 @@ inline constexpr std::int32_t kStatusAbandoned = -1;
 struct LineRecord {
     SharedText province;
     SharedText city;
-    std::string domain;  // the server host, lower-cased; the key within a group
+    InlineText domain;  // the server host, lower-cased; the key within a group
     SharedText isp;
     std::int32_t status = kStatusNormal;  // 0 normal, -1 abandoned, anything else a fault
     SharedText ip;                        // static lines only
