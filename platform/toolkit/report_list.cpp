@@ -14,8 +14,9 @@ namespace {
 // A packed row is its cells one after the other, each a header (seven bits a
 // byte, low bits first, the high bit set on every byte but the last) and, for
 // a cell of its own, its bytes: an even header is twice the length of the
-// bytes that follow; an odd one is twice the number of a shared text, plus one.
-// Cells past the last one packed read as empty.
+// bytes that follow; an odd one is twice the number of a shared text of the
+// cell's column, plus one. Cells past the last one packed read as empty, so a
+// row's empty cells at its end are left out.
 void AppendHeader(std::string& packed, size_t header) {
     while (header >= 0x80) {
         packed.push_back(static_cast<char>((header & 0x7F) | 0x80));
@@ -33,6 +34,15 @@ size_t HeaderSize(size_t header) {
 }
 
 // The number of the shared text that stands for `cell` in `column`, if any.
+// How many of the cells are packed: all but the empty ones at the end.
+size_t PackedCount(const ReportRow& cells) {
+    size_t count = cells.size();
+    while (count > 0 && cells[count - 1].empty()) {
+        --count;
+    }
+    return count;
+}
+
 const std::uint32_t* SharedNumber(
     const std::vector<std::unordered_map<std::string_view, std::uint32_t>>& numbers, size_t column,
     const std::string& cell) {
@@ -46,9 +56,10 @@ const std::uint32_t* SharedNumber(
 // Calls `visit` with each cell of `packed` in order until it returns false; a
 // number beyond the shared texts reads as empty text.
 template <class Visit>
-void ForEachCell(std::string_view packed, const std::vector<std::string>& shared, Visit visit) {
+void ForEachCell(std::string_view packed, const std::vector<std::vector<std::string>>& shared,
+                 Visit visit) {
     size_t at = 0;
-    while (at < packed.size()) {
+    for (size_t column = 0; at < packed.size(); ++column) {
         size_t header = 0;
         int shift = 0;
         while (at < packed.size()) {
@@ -63,8 +74,8 @@ void ForEachCell(std::string_view packed, const std::vector<std::string>& shared
         }
         if (header & 1) {
             const size_t number = header >> 1;
-            if (!visit(number < shared.size() ? std::string_view(shared[number])
-                                              : std::string_view())) {
+            const bool known = column < shared.size() && number < shared[column].size();
+            if (!visit(known ? std::string_view(shared[column][number]) : std::string_view())) {
                 return;
             }
             continue;
@@ -77,8 +88,8 @@ void ForEachCell(std::string_view packed, const std::vector<std::string>& shared
     }
 }
 
-std::string_view CellOf(std::string_view packed, const std::vector<std::string>& shared,
-                        size_t column) {
+std::string_view CellOf(std::string_view packed,
+                        const std::vector<std::vector<std::string>>& shared, size_t column) {
     std::string_view found;
     size_t current = 0;
     ForEachCell(packed, shared, [&](std::string_view cell) {
@@ -109,7 +120,7 @@ ReportRow ReportModel::Unpack(std::string_view packed) const {
 
 ReportModel::RowPlace ReportModel::Store(const ReportRow& cells) {
     const size_t start = cells_.size();
-    for (size_t column = 0; column < cells.size(); ++column) {
+    for (size_t column = 0; column < PackedCount(cells); ++column) {
         const std::string& cell = cells[column];
         if (const std::uint32_t* number = SharedNumber(sharedNumbers_, column, cell)) {
             AppendHeader(cells_, size_t{*number} * 2 + 1);
@@ -127,11 +138,11 @@ void ReportModel::ShareRepeatedTexts(const std::vector<ReportRow>& rows,
                                      const std::vector<int>& order) {
     // A column with more texts than this is not one of a few repeated ones.
     constexpr size_t kMostShared = 1024;
-    shared_.clear();
+    shared_.assign(headings_.size(), {});
     sharedNumbers_.assign(headings_.size(), {});
     for (size_t column = 0; column < headings_.size(); ++column) {
         auto& numbers = sharedNumbers_[column];
-        const size_t firstNumber = shared_.size();
+        auto& texts = shared_[column];
         bool few = true;
         for (const int index : order) {
             const ReportRow& row = rows[static_cast<size_t>(index)];
@@ -140,21 +151,21 @@ void ReportModel::ShareRepeatedTexts(const std::vector<ReportRow>& rows,
                 continue;
             }
             const std::string& text = row[column];
-            if (numbers.try_emplace(text, static_cast<std::uint32_t>(shared_.size())).second) {
+            if (numbers.try_emplace(text, static_cast<std::uint32_t>(texts.size())).second) {
                 if (numbers.size() > kMostShared) {
                     few = false;
                     break;
                 }
-                shared_.push_back(text);
+                texts.push_back(text);
             }
         }
         // Texts that hardly repeat gain nothing from being shared.
         if (!few || numbers.size() * 2 > order.size()) {
             numbers.clear();
-            shared_.resize(firstNumber);
+            texts = {};
         }
+        texts.shrink_to_fit();
     }
-    shared_.shrink_to_fit();
 }
 
 int ReportModel::rowCount(const QModelIndex& parent) const {
@@ -249,7 +260,7 @@ void ReportModel::ShowRows(const std::vector<ReportRow>& rows, const std::vector
     size_t bytes = 0;
     for (const int index : order) {
         const ReportRow& cells = rows[static_cast<size_t>(index)];
-        for (size_t column = 0; column < cells.size(); ++column) {
+        for (size_t column = 0; column < PackedCount(cells); ++column) {
             const std::string& cell = cells[column];
             if (const std::uint32_t* number = SharedNumber(sharedNumbers_, column, cell)) {
                 bytes += HeaderSize(size_t{*number} * 2 + 1);

@@ -45,15 +45,15 @@ private:
     // Packs `cells` at the end of `cells_` and appends its place to `rows_`.
     RowPlace Store(const ReportRow& cells);
     // Picks the columns of `rows` (at `order`) that repeat a few texts and
-    // gives each of their texts its number in shared_.
+    // gives each of their texts its number in its column of shared_.
     void ShareRepeatedTexts(const std::vector<ReportRow>& rows, const std::vector<int>& order);
 
     std::vector<std::string> headings_;
     std::string cells_;           // every row packed (report_list.cpp)
     std::vector<RowPlace> rows_;  // where each row lies in cells_
-    // Texts that packed cells refer to by number, and the numbers by column
-    // and text while rows are packed.
-    std::vector<std::string> shared_;
+    // Texts that packed cells refer to by number, by column, and the numbers
+    // by column and text while rows are packed.
+    std::vector<std::vector<std::string>> shared_;
     std::vector<std::unordered_map<std::string_view, std::uint32_t>> sharedNumbers_;
 };
 
