@@ -20,7 +20,7 @@ public:
     // Implicit, so that a record is filled from plain texts as before.
     InlineText(std::string_view text) { Assign(text); }
     InlineText(const std::string& text) : InlineText(std::string_view(text)) {}
-    InlineText(const char* text) : InlineText(std::string_view(text)) {}
+    InlineText(const char* text) : InlineText(text ? std::string_view(text) : std::string_view()) {}
     InlineText(const InlineText& other) : InlineText(other.view()) {}
     InlineText(InlineText&& other) noexcept;
     InlineText& operator=(const InlineText& other);

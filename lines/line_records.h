@@ -25,8 +25,9 @@ struct LineRecord {
     InlineText domain;  // the server host, lower-cased; the key within a group
     SharedText isp;
     std::int32_t status = kStatusNormal;  // 0 normal, -1 abandoned, anything else a fault
-    SharedText ip;                        // static lines only
-    std::uint32_t MergeStamp = 0;         // stamp of the last merge that saw the line
+    // Next to the status, so that the two fill one word of the record.
+    std::uint32_t MergeStamp = 0;  // stamp of the last merge that saw the line
+    SharedText ip;                 // static lines only
 };
 
 struct LineGroup {

@@ -197,8 +197,8 @@ public:
                        {},
                        texts_.Intern(fields.text[LineFields::kIsp]),
                        fields.status,
-                       SharedText(fields.text[LineFields::kIp]),
-                       0});
+                       0,
+                       SharedText(fields.text[LineFields::kIp])});
         line.domain.AssignLowerCaseAscii(fields.text[LineFields::kDomain]);
         ++count_;
     }

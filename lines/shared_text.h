@@ -17,7 +17,7 @@ public:
     // Implicit, so that a record is filled from plain texts as before.
     SharedText(std::string_view text);
     SharedText(const std::string& text) : SharedText(std::string_view(text)) {}
-    SharedText(const char* text) : SharedText(std::string_view(text)) {}
+    SharedText(const char* text) : SharedText(text ? std::string_view(text) : std::string_view()) {}
     SharedText(const SharedText& other) noexcept;
     SharedText(SharedText&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
     SharedText& operator=(const SharedText& other) noexcept;
