@@ -52,8 +52,8 @@ std::vector<LineGroup> Catalogue(int count) {
                                          "h" + std::to_string(i) + ".example",
                                          "电信",
                                          i % 50 == 0 ? 7 : 0,
-                                         {},
-                                         0});
+                                         0,
+                                         {}});
     }
     return groups;
 }

@@ -52,7 +52,7 @@ void KeptParser::Give(std::unique_ptr<simdjson::dom::parser> parser) {
 
 bool KeptParser::Holding() const {
     std::lock_guard lock(mutex_);
-    return kept_ != nullptr;
+    return kept_ != nullptr || releasing_;
 }
 
 void KeptParser::ReleaseWhenQuiet(std::stop_token stop) {
@@ -70,12 +70,14 @@ void KeptParser::ReleaseWhenQuiet(std::stop_token stop) {
         if (kept_ && releaseAt_ == releaseAt && !stop.stop_requested()) {
             // The spell passed with no Give: free the buffers (outside the lock).
             std::unique_ptr<simdjson::dom::parser> released = std::move(kept_);
+            releasing_ = true;
             lock.unlock();
             released.reset();
             // Some of its buffers come from the heap rather than a mapping of
             // their own.
             platform::ReturnFreedMemory();
             lock.lock();
+            releasing_ = false;
         }
     }
 }

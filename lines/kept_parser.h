@@ -29,7 +29,8 @@ public:
     // spell after this call has passed without another Take.
     void Give(std::unique_ptr<simdjson::dom::parser> parser);
 
-    // Whether a parser is kept now.
+    // Whether a parser is kept now, or a released one is still handing its
+    // memory back.
     bool Holding() const;
 
 private:
@@ -41,6 +42,8 @@ private:
     std::unique_ptr<simdjson::dom::parser> kept_;
     std::chrono::steady_clock::time_point releaseAt_;
     bool releaserIdle_ = false;
+    // Set while the releaser frees the parser it took from kept_.
+    bool releasing_ = false;
     // Started at the first Give; waits only while a parser is kept.
     std::jthread releaser_;
 };

@@ -2,6 +2,9 @@
 
 namespace tamsor::lines {
 
+// Four shared texts, the domain, and status and stamp in one word: no padding.
+static_assert(sizeof(LineRecord) == 80);
+
 LineList::LineList() {
     groups.push_back(LineGroup{{}, {LineRecord{}}});
 }

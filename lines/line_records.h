@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lines/inline_text.h"
 #include "lines/shared_text.h"
 
 namespace tamsor::lines {
@@ -21,11 +22,12 @@ inline constexpr std::int32_t kStatusAbandoned = -1;
 struct LineRecord {
     SharedText province;
     SharedText city;
-    std::string domain;  // the server host, lower-cased; the key within a group
+    InlineText domain;  // the server host, lower-cased; the key within a group
     SharedText isp;
     std::int32_t status = kStatusNormal;  // 0 normal, -1 abandoned, anything else a fault
-    SharedText ip;                        // static lines only
-    std::uint32_t MergeStamp = 0;         // stamp of the last merge that saw the line
+    // Next to the status, so that the two fill one word of the record.
+    std::uint32_t MergeStamp = 0;  // stamp of the last merge that saw the line
+    SharedText ip;                 // static lines only
 };
 
 struct LineGroup {

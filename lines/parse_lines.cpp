@@ -1,10 +1,12 @@
 #include "lines/parse_lines.h"
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
 #include "lines/kept_parser.h"
-#include "platform/system/ascii_case.h"
 #include "service/json_document.h"
 #include "service/json_values.h"
 
@@ -34,6 +36,18 @@ void ReadText(const element& value, LineFields& fields, LineFields::Text which) 
     fields.text[which] = fields.numbers[which];
 }
 
+// The status as the path reader reads it: a number truncated and wrapped to 32
+// bits, anything else 0. Whole numbers in range are themselves.
+std::int32_t ReadStatus(const element& value) {
+    std::int64_t whole = 0;
+    if (value.type() == element_type::INT64 && value.get_int64().get(whole) == simdjson::SUCCESS &&
+        whole >= std::numeric_limits<std::int32_t>::min() &&
+        whole <= std::numeric_limits<std::int32_t>::max()) {
+        return static_cast<std::int32_t>(whole);
+    }
+    return service::TruncateToInt32(service::NumberOf(value).value_or(0));
+}
+
 // Reads the members in one pass; a member that repeats takes its last value, as a
 // lookup by name would. An element that is not an object has none of the members.
 void ReadFields(const std::optional<element>& value, LineKind kind, LineFields& fields) {
@@ -56,43 +70,106 @@ void ReadFields(const std::optional<element>& value, LineKind kind, LineFields& 
         } else if (key == "isp") {
             ReadText(field.value, fields, LineFields::kIsp);
         } else if (key == "status") {
-            fields.status = service::TruncateToInt32(service::NumberOf(field.value).value_or(0));
+            fields.status = ReadStatus(field.value);
         } else if (key == "ip" && kind == LineKind::Static) {
             ReadText(field.value, fields, LineFields::kIp);
         }
     }
 }
 
-void AssignLowerCaseAscii(std::string& target, std::string_view text) {
-    target.assign(text);
-    for (char& c : target) {
-        c = platform::AsciiLower(c);
-    }
-}
-
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-};
+constexpr size_t kNoGroup = static_cast<size_t>(-1);
 
 // One copy of each distinct text of a reply, shared by every line that has it.
+// A reply repeats a few dozen texts over up to hundreds of thousands of lines,
+// so nearly every lookup finds a short text already held: an open-addressed
+// table of them, probed linearly and never more than half full.
 class TextInterner {
 public:
+    struct Entry {
+        SharedText text;
+        size_t hash = 0;
+        size_t group = kNoGroup;  // the group of the lines with this text as province
+    };
+
+    // The entry of `text`, made at its first sight; valid until the next call.
+    Entry& Find(std::string_view text) {
+        if ((held_ + 1) * 2 > slots_.size()) {
+            Grow();
+        }
+        const size_t hash = Hash(text);
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            Entry& entry = slots_[at];
+            if (entry.text.empty()) {
+                entry.text = SharedText(text);
+                entry.hash = hash;
+                ++held_;
+                return entry;
+            }
+            if (entry.hash == hash && entry.text.view() == text) {
+                return entry;
+            }
+        }
+    }
+
+    // Another holder of the copy of `text`; empty text is held by no copy.
     SharedText Intern(std::string_view text) {
-        if (text.empty()) {
-            return {};
-        }
-        auto found = copies_.find(text);
-        if (found == copies_.end()) {
-            SharedText copy(text);
-            // The key views the copy's own characters, which never move.
-            found = copies_.emplace(copy.view(), std::move(copy)).first;
-        }
-        return found->second;
+        return text.empty() ? SharedText() : Find(text).text.ShareUnpublished();
     }
 
 private:
-    std::unordered_map<std::string_view, SharedText> copies_;
+    // The texts are short: up to 16 bytes are read as two words (overlapping
+    // for fewer), longer ones word by word; the sum is mixed so that the low
+    // bits, which pick the slot, depend on every byte.
+    static size_t Hash(std::string_view text) {
+        constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+        const char* bytes = text.data();
+        const size_t size = text.size();
+        std::uint64_t hash = size * kMultiplier;
+        if (size >= 8) {
+            for (size_t at = 0; at + 8 < size; at += 8) {
+                hash = (hash ^ Word(bytes + at)) * kMultiplier;
+            }
+            hash ^= Word(bytes + size - 8);
+        } else if (size >= 4) {
+            hash ^= (std::uint64_t{Half(bytes)} << 32) | Half(bytes + size - 4);
+        } else {
+            for (size_t at = 0; at < size; ++at) {
+                hash = (hash << 8) | static_cast<unsigned char>(bytes[at]);
+            }
+        }
+        hash *= kMultiplier;
+        return static_cast<size_t>(hash ^ (hash >> 32));
+    }
+    static std::uint64_t Word(const char* at) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    }
+    static std::uint32_t Half(const char* at) {
+        std::uint32_t half;
+        std::memcpy(&half, at, sizeof half);
+        return half;
+    }
+
+    void Grow() {
+        std::vector<Entry> old = std::move(slots_);
+        slots_ = std::vector<Entry>(old.empty() ? 256 : old.size() * 2);
+        const size_t mask = slots_.size() - 1;
+        for (Entry& entry : old) {
+            if (entry.text.empty()) {
+                continue;
+            }
+            size_t at = entry.hash & mask;
+            while (!slots_[at].text.empty()) {
+                at = (at + 1) & mask;
+            }
+            slots_[at] = std::move(entry);
+        }
+    }
+
+    std::vector<Entry> slots_;
+    size_t held_ = 0;
 };
 
 // Puts lines into their province's group, appending groups as provinces appear;
@@ -101,37 +178,47 @@ class Grouper {
 public:
     void Add(const LineFields& fields) {
         const std::string_view province = fields.text[LineFields::kProvince];
-        if (previous_ >= groups_.size() || groups_[previous_].province != province) {
-            auto found = indexOf_.find(province);
-            if (found == indexOf_.end()) {
-                found = indexOf_.emplace(std::string(province), groups_.size()).first;
-                groups_.push_back(LineGroup{std::string(province), {}});
+        size_t group = emptyProvinceGroup_;
+        SharedText provinceText;
+        if (!province.empty()) {
+            TextInterner::Entry& entry = texts_.Find(province);
+            if (entry.group == kNoGroup) {
+                entry.group = NewGroup(province);
             }
-            previous_ = found->second;
+            group = entry.group;
+            provinceText = entry.text.ShareUnpublished();
+        } else if (group == kNoGroup) {
+            group = emptyProvinceGroup_ = NewGroup(province);
         }
-        LineRecord& line = groups_[previous_].lines.emplace_back();
-        line.province = texts_.Intern(province);
-        line.city = texts_.Intern(fields.text[LineFields::kCity]);
-        AssignLowerCaseAscii(line.domain, fields.text[LineFields::kDomain]);
-        line.isp = texts_.Intern(fields.text[LineFields::kIsp]);
-        line.status = fields.status;
         // A static line's address is its own: nothing to share.
-        line.ip = SharedText(fields.text[LineFields::kIp]);
+        LineRecord& line = groups_[group].lines.emplace_back(
+            LineRecord{std::move(provinceText),
+                       texts_.Intern(fields.text[LineFields::kCity]),
+                       {},
+                       texts_.Intern(fields.text[LineFields::kIsp]),
+                       fields.status,
+                       0,
+                       SharedText(fields.text[LineFields::kIp])});
+        line.domain.AssignLowerCaseAscii(fields.text[LineFields::kDomain]);
         ++count_;
     }
     ParsedLines Take() { return {std::move(groups_), count_}; }
 
 private:
+    size_t NewGroup(std::string_view province) {
+        groups_.push_back(LineGroup{std::string(province), {}});
+        return groups_.size() - 1;
+    }
+
     std::vector<LineGroup> groups_;
-    std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> indexOf_;
     TextInterner texts_;
-    size_t previous_ = 0;
+    size_t emptyProvinceGroup_ = kNoGroup;
     int count_ = 0;
 };
 
-}  // namespace
-
-ParsedLines ParseLines(std::string_view text, LineKind kind) {
+// Reads the lines of the reply that `parse` puts into a document.
+template <class Parse>
+ParsedLines ReadLines(LineKind kind, const Parse& parse) {
     // Given back however the parse ends; the groups own their texts, so nothing
     // read from the parser outlives the lease.
     struct Lease {
@@ -139,7 +226,7 @@ ParsedLines ParseLines(std::string_view text, LineKind kind) {
         ~Lease() { CatalogueParser().Give(std::move(parser)); }
     } lease;
     service::JsonDocument document(*lease.parser);
-    if (!document.Parse(text)) {
+    if (!parse(document)) {
         return {};
     }
     const int count = document.GetCount("data");
@@ -174,6 +261,18 @@ ParsedLines ParseLines(std::string_view text, LineKind kind) {
         }
     }
     return grouper.Take();
+}
+
+}  // namespace
+
+ParsedLines ParseLines(std::string_view text, LineKind kind) {
+    return ReadLines(kind,
+                     [text](service::JsonDocument& document) { return document.Parse(text); });
+}
+
+ParsedLines ParseLines(const std::string& text, LineKind kind) {
+    return ReadLines(
+        kind, [&text](service::JsonDocument& document) { return document.ParseString(text); });
 }
 
 }  // namespace tamsor::lines

@@ -1,5 +1,6 @@
 #pragma once
 // Turns a catalogue reply into line groups.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,5 +21,11 @@ struct ParsedLines {
 // is not a number reads as 0. A reply that is not JSON, or whose "data" is missing
 // or empty, gives no groups and count 0.
 ParsedLines ParseLines(std::string_view text, LineKind kind);
+// The same for a reply held in a string, read where it lies when the string's
+// spare capacity allows (a download's reply usually has it), else copied.
+ParsedLines ParseLines(const std::string& text, LineKind kind);
+inline ParsedLines ParseLines(const char* text, LineKind kind) {
+    return ParseLines(std::string_view(text), kind);
+}
 
 }  // namespace tamsor::lines

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <ostream>
 
 namespace tamsor::lines {
 
@@ -44,16 +43,14 @@ SharedText& SharedText::operator=(SharedText&& other) noexcept {
     return *this;
 }
 
-void SharedText::Drop() noexcept {
-    if (block_ && block_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        block_->~Block();
-        ::operator delete(block_);
+void SharedText::Release(Block* block) noexcept {
+    // A holder that sees itself as the only one is: nobody else could add a
+    // holder. That spares the atomic step for every text that is a line's own.
+    if (block->references.load(std::memory_order_acquire) == 1 ||
+        block->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block->~Block();
+        ::operator delete(block);
     }
-    block_ = nullptr;
-}
-
-std::ostream& operator<<(std::ostream& out, const SharedText& text) {
-    return out << text.view();
 }
 
 }  // namespace tamsor::lines

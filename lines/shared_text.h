@@ -4,24 +4,38 @@
 // text hold one copy of it, reached through a pointer, instead of one each.
 #include <atomic>
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 
+#include "lines/text_operators.h"
+
 namespace tamsor::lines {
 
-class SharedText {
+class SharedText : public TextOperators<SharedText> {
 public:
     SharedText() = default;
     // Implicit, so that a record is filled from plain texts as before.
     SharedText(std::string_view text);
     SharedText(const std::string& text) : SharedText(std::string_view(text)) {}
-    SharedText(const char* text) : SharedText(std::string_view(text)) {}
+    SharedText(const char* text) : SharedText(text ? std::string_view(text) : std::string_view()) {}
     SharedText(const SharedText& other) noexcept;
     SharedText(SharedText&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
     SharedText& operator=(const SharedText& other) noexcept;
     SharedText& operator=(SharedText&& other) noexcept;
     ~SharedText() { Drop(); }
+
+    // Another holder of this copy, counted without an atomic step: only for a
+    // copy that no other thread can reach yet (the texts of a parse before its
+    // result is handed over).
+    SharedText ShareUnpublished() const noexcept {
+        SharedText copy;
+        if (block_) {
+            block_->references.store(block_->references.load(std::memory_order_relaxed) + 1,
+                                     std::memory_order_relaxed);
+            copy.block_ = block_;
+        }
+        return copy;
+    }
 
     std::string_view view() const {
         return block_ ? std::string_view(Characters(block_), block_->size) : std::string_view();
@@ -38,27 +52,6 @@ public:
     friend bool operator==(const SharedText& a, const SharedText& b) {
         return a.block_ == b.block_ || a.view() == b.view();
     }
-    friend bool operator==(const SharedText& a, std::string_view b) { return a.view() == b; }
-    friend bool operator==(const SharedText& a, const std::string& b) { return a.view() == b; }
-    friend bool operator==(const SharedText& a, const char* b) {
-        return a.view() == std::string_view(b);
-    }
-
-    friend std::string operator+(const SharedText& a, const SharedText& b) {
-        return std::string(a.view()).append(b.view());
-    }
-    friend std::string operator+(const SharedText& a, const std::string& b) {
-        return std::string(a.view()).append(b);
-    }
-    friend std::string operator+(const SharedText& a, const char* b) {
-        return std::string(a.view()).append(b);
-    }
-    friend std::string operator+(std::string a, const SharedText& b) {
-        return std::move(a.append(b.view()));
-    }
-    friend std::string operator+(const char* a, const SharedText& b) {
-        return std::string(a).append(b.view());
-    }
 
 private:
     // The text follows the header in the same allocation, with a 0 after it.
@@ -70,11 +63,16 @@ private:
         return reinterpret_cast<const char*>(block + 1);
     }
 
-    void Drop() noexcept;
+    void Drop() noexcept {
+        if (block_) {
+            Release(block_);
+            block_ = nullptr;
+        }
+    }
+    // Gives up one holder of `block`, freeing it with the last.
+    static void Release(Block* block) noexcept;
 
     Block* block_ = nullptr;
 };
-
-std::ostream& operator<<(std::ostream& out, const SharedText& text);
 
 }  // namespace tamsor::lines

@@ -129,13 +129,23 @@ bool JsonDocument::Init() {
 }
 
 bool JsonDocument::Parse(std::string_view text) {
+    return ParseText(text, true);
+}
+
+bool JsonDocument::ParseString(const std::string& text) {
+    // The parser reads up to SIMDJSON_PADDING bytes past the end; the string's
+    // spare capacity is memory of its own, so no padded copy is needed.
+    return ParseText(text, text.capacity() - text.size() < simdjson::SIMDJSON_PADDING);
+}
+
+bool JsonDocument::ParseText(std::string_view text, bool copy) {
     root_.reset();
     // The engine the replies were written for reads a byte-order mark as white space.
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         text.remove_prefix(kByteOrderMark.size());
     }
     element value;
-    if (parser_->parse(text.data(), text.size(), true).get(value) != simdjson::SUCCESS) {
+    if (parser_->parse(text.data(), text.size(), copy).get(value) != simdjson::SUCCESS) {
         return false;
     }
     if (value.type() == element_type::NULL_VALUE) {

@@ -32,6 +32,9 @@ public:
     // empty text, text that is not JSON, a top-level null, nesting deeper than the
     // parser's limit, or numbers beyond the range of a double or of 64-bit integers.
     bool Parse(std::string_view text);
+    // The same for a text held in a string: read where it lies when the
+    // string's spare capacity covers the parser's read-ahead, else copied.
+    bool ParseString(const std::string& text);
 
     // The number at `path`; 0 when the path is missing, malformed, empty, starts
     // with "[", or holds anything but a number.
@@ -67,6 +70,9 @@ public:
     Located Locate(std::string_view path, bool rootPath) const;
 
 private:
+    // `copy`: the parser reads a padded copy rather than the text itself.
+    bool ParseText(std::string_view text, bool copy);
+
     simdjson::dom::parser ownParser_;
     simdjson::dom::parser* parser_ = &ownParser_;
     std::optional<simdjson::dom::element> root_;

@@ -1,5 +1,9 @@
 #include "platform/system/freed_memory.h"
 
+// Any C library header names the library; without one the check below would
+// never see __GLIBC__ and the call would silently do nothing.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

@@ -11,48 +11,76 @@ namespace tamsor::toolkit {
 
 namespace {
 
-// A packed row is its cells one after the other, each as its length (seven bits
-// a byte, low bits first, the high bit set on every byte but the last) followed
-// by its bytes. Cells past the last one packed read as empty.
-size_t PackedSize(const ReportRow& cells) {
-    size_t bytes = 0;
-    for (const std::string& cell : cells) {
-        for (size_t length = cell.size(); length >= 0x80; length >>= 7) {
-            ++bytes;
-        }
-        bytes += cell.size() + 1;
+// A packed row is its cells one after the other, each a header (seven bits a
+// byte, low bits first, the high bit set on every byte but the last) and, for
+// a cell of its own, its bytes: an even header is twice the length of the
+// bytes that follow; an odd one is twice the number of a shared text of the
+// cell's column, plus one. Cells past the last one packed read as empty, so a
+// row's empty cells at its end are left out.
+void AppendHeader(std::string& packed, size_t header) {
+    while (header >= 0x80) {
+        packed.push_back(static_cast<char>((header & 0x7F) | 0x80));
+        header >>= 7;
+    }
+    packed.push_back(static_cast<char>(header));
+}
+
+size_t HeaderSize(size_t header) {
+    size_t bytes = 1;
+    for (; header >= 0x80; header >>= 7) {
+        ++bytes;
     }
     return bytes;
 }
 
-void AppendPacked(std::string& packed, const ReportRow& cells) {
-    for (const std::string& cell : cells) {
-        size_t length = cell.size();
-        while (length >= 0x80) {
-            packed.push_back(static_cast<char>((length & 0x7F) | 0x80));
-            length >>= 7;
-        }
-        packed.push_back(static_cast<char>(length));
-        packed.append(cell);
+// The number of the shared text that stands for `cell` in `column`, if any.
+// How many of the cells are packed: all but the empty ones at the end.
+size_t PackedCount(const ReportRow& cells) {
+    size_t count = cells.size();
+    while (count > 0 && cells[count - 1].empty()) {
+        --count;
     }
+    return count;
 }
 
-// Calls `visit` with each cell of `packed` in order until it returns false.
+const std::uint32_t* SharedNumber(
+    const std::vector<std::unordered_map<std::string_view, std::uint32_t>>& numbers, size_t column,
+    const std::string& cell) {
+    if (column >= numbers.size() || numbers[column].empty()) {
+        return nullptr;
+    }
+    auto found = numbers[column].find(cell);
+    return found == numbers[column].end() ? nullptr : &found->second;
+}
+
+// Calls `visit` with each cell of `packed` in order until it returns false; a
+// number beyond the shared texts reads as empty text.
 template <class Visit>
-void ForEachCell(std::string_view packed, Visit visit) {
+void ForEachCell(std::string_view packed, const std::vector<std::vector<std::string>>& shared,
+                 Visit visit) {
     size_t at = 0;
-    while (at < packed.size()) {
-        size_t length = 0;
+    for (size_t column = 0; at < packed.size(); ++column) {
+        size_t header = 0;
         int shift = 0;
         while (at < packed.size()) {
             const auto byte = static_cast<unsigned char>(packed[at++]);
-            length |= static_cast<size_t>(byte & 0x7FU) << shift;
+            if (shift < 64) {
+                header |= static_cast<size_t>(byte & 0x7FU) << shift;
+            }
             shift += 7;
             if ((byte & 0x80U) == 0) {
                 break;
             }
         }
-        length = std::min(length, packed.size() - at);
+        if (header & 1) {
+            const size_t number = header >> 1;
+            const bool known = column < shared.size() && number < shared[column].size();
+            if (!visit(known ? std::string_view(shared[column][number]) : std::string_view())) {
+                return;
+            }
+            continue;
+        }
+        const size_t length = std::min(header >> 1, packed.size() - at);
         if (!visit(packed.substr(at, length))) {
             return;
         }
@@ -60,10 +88,11 @@ void ForEachCell(std::string_view packed, Visit visit) {
     }
 }
 
-std::string_view CellOf(std::string_view packed, size_t column) {
+std::string_view CellOf(std::string_view packed,
+                        const std::vector<std::vector<std::string>>& shared, size_t column) {
     std::string_view found;
     size_t current = 0;
-    ForEachCell(packed, [&](std::string_view cell) {
+    ForEachCell(packed, shared, [&](std::string_view cell) {
         if (current++ == column) {
             found = cell;
             return false;
@@ -73,15 +102,6 @@ std::string_view CellOf(std::string_view packed, size_t column) {
     return found;
 }
 
-ReportRow UnpackRow(std::string_view packed) {
-    ReportRow cells;
-    ForEachCell(packed, [&cells](std::string_view cell) {
-        cells.emplace_back(cell);
-        return true;
-    });
-    return cells;
-}
-
 }  // namespace
 
 std::string_view ReportModel::Row(size_t row) const {
@@ -89,11 +109,63 @@ std::string_view ReportModel::Row(size_t row) const {
     return std::string_view(cells_).substr(place.start, place.size);
 }
 
+ReportRow ReportModel::Unpack(std::string_view packed) const {
+    ReportRow cells;
+    ForEachCell(packed, shared_, [&cells](std::string_view cell) {
+        cells.emplace_back(cell);
+        return true;
+    });
+    return cells;
+}
+
 ReportModel::RowPlace ReportModel::Store(const ReportRow& cells) {
     const size_t start = cells_.size();
-    AppendPacked(cells_, cells);
-    rows_.push_back({start, cells_.size() - start});
+    for (size_t column = 0; column < PackedCount(cells); ++column) {
+        const std::string& cell = cells[column];
+        if (const std::uint32_t* number = SharedNumber(sharedNumbers_, column, cell)) {
+            AppendHeader(cells_, size_t{*number} * 2 + 1);
+        } else {
+            AppendHeader(cells_, cell.size() * 2);
+            cells_.append(cell);
+        }
+    }
+    rows_.push_back(
+        {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(cells_.size() - start)});
     return rows_.back();
+}
+
+void ReportModel::ShareRepeatedTexts(const std::vector<ReportRow>& rows,
+                                     const std::vector<int>& order) {
+    // A column with more texts than this is not one of a few repeated ones.
+    constexpr size_t kMostShared = 1024;
+    shared_.assign(headings_.size(), {});
+    sharedNumbers_.assign(headings_.size(), {});
+    for (size_t column = 0; column < headings_.size(); ++column) {
+        auto& numbers = sharedNumbers_[column];
+        auto& texts = shared_[column];
+        bool few = true;
+        for (const int index : order) {
+            const ReportRow& row = rows[static_cast<size_t>(index)];
+            // Texts of a byte or none take no more room in the row itself.
+            if (column >= row.size() || row[column].size() < 2) {
+                continue;
+            }
+            const std::string& text = row[column];
+            if (numbers.try_emplace(text, static_cast<std::uint32_t>(texts.size())).second) {
+                if (numbers.size() > kMostShared) {
+                    few = false;
+                    break;
+                }
+                texts.push_back(text);
+            }
+        }
+        // Texts that hardly repeat gain nothing from being shared.
+        if (!few || numbers.size() * 2 > order.size()) {
+            numbers.clear();
+            texts = {};
+        }
+        texts.shrink_to_fit();
+    }
 }
 
 int ReportModel::rowCount(const QModelIndex& parent) const {
@@ -109,7 +181,7 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const std::string_view cell =
-        CellOf(Row(static_cast<size_t>(index.row())), static_cast<size_t>(index.column()));
+        CellOf(Row(static_cast<size_t>(index.row())), shared_, static_cast<size_t>(index.column()));
     return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
 }
 
@@ -141,7 +213,7 @@ void ReportModel::WriteCell(int row, int column, const std::string& text) {
         column >= static_cast<int>(headings_.size())) {
         return;
     }
-    ReportRow cells = UnpackRow(Row(static_cast<size_t>(row)));
+    ReportRow cells = Unpack(Row(static_cast<size_t>(row)));
     if (cells.size() < headings_.size()) {
         cells.resize(headings_.size());
     }
@@ -159,13 +231,14 @@ std::string ReportModel::ReadCell(int row, int column) const {
     if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0) {
         return {};
     }
-    return std::string(CellOf(Row(static_cast<size_t>(row)), static_cast<size_t>(column)));
+    return std::string(CellOf(Row(static_cast<size_t>(row)), shared_, static_cast<size_t>(column)));
 }
 
 void ReportModel::DeleteAllRows() {
     beginResetModel();
     rows_ = {};
     cells_ = {};
+    shared_ = {};
     endResetModel();
 }
 
@@ -179,19 +252,30 @@ void ReportModel::ReplaceRows(std::vector<ReportRow> rows) {
 
 void ReportModel::ShowRows(const std::vector<ReportRow>& rows, const std::vector<int>& order) {
     beginResetModel();
+    rows_ = {};
+    cells_ = {};
+    ShareRepeatedTexts(rows, order);
     // One block for all the cells, of exactly their size: no row's bytes lie
     // between freed ones, so the memory of the old rows can go back whole.
     size_t bytes = 0;
     for (const int index : order) {
-        bytes += PackedSize(rows[static_cast<size_t>(index)]);
+        const ReportRow& cells = rows[static_cast<size_t>(index)];
+        for (size_t column = 0; column < PackedCount(cells); ++column) {
+            const std::string& cell = cells[column];
+            if (const std::uint32_t* number = SharedNumber(sharedNumbers_, column, cell)) {
+                bytes += HeaderSize(size_t{*number} * 2 + 1);
+            } else {
+                bytes += HeaderSize(cell.size() * 2) + cell.size();
+            }
+        }
     }
-    rows_ = {};
-    cells_ = {};
     rows_.reserve(order.size());
     cells_.reserve(bytes);
     for (const int index : order) {
         Store(rows[static_cast<size_t>(index)]);
     }
+    // The numbers view the caller's rows; rows written later keep their texts.
+    sharedNumbers_ = {};
     endResetModel();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tamsor::toolkit {
@@ -12,7 +14,8 @@ using ReportRow = std::vector<std::string>;
 
 // The rows of a report list, kept as UTF-8 and turned into QString only when drawn.
 // The rows are packed one after the other into one string (a list may hold
-// 100,000 rows, and a row of separate strings costs several times its text).
+// 100,000 rows, and a row of separate strings costs several times its text);
+// a column that repeats a few texts over many rows holds each of them once.
 class ReportModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -32,17 +35,26 @@ public:
     void ShowRows(const std::vector<ReportRow>& rows, const std::vector<int>& order);
 
 private:
+    // Offsets of 32 bits: the packed rows of a list stay far below 4 GiB.
     struct RowPlace {
-        size_t start;
-        size_t size;
+        std::uint32_t start;
+        std::uint32_t size;
     };
     std::string_view Row(size_t row) const;
+    ReportRow Unpack(std::string_view packed) const;
     // Packs `cells` at the end of `cells_` and appends its place to `rows_`.
     RowPlace Store(const ReportRow& cells);
+    // Picks the columns of `rows` (at `order`) that repeat a few texts and
+    // gives each of their texts its number in its column of shared_.
+    void ShareRepeatedTexts(const std::vector<ReportRow>& rows, const std::vector<int>& order);
 
     std::vector<std::string> headings_;
     std::string cells_;           // every row packed (report_list.cpp)
     std::vector<RowPlace> rows_;  // where each row lies in cells_
+    // Texts that packed cells refer to by number, by column, and the numbers
+    // by column and text while rows are packed.
+    std::vector<std::vector<std::string>> shared_;
+    std::vector<std::unordered_map<std::string_view, std::uint32_t>> sharedNumbers_;
 };
 
 // A report list: fixed-width columns (width 0 hides one), rows of text cells and a

@@ -30,8 +30,8 @@ std::vector<LineGroup> ManyLines(int count, int provinces) {
                                          "h" + std::to_string(i) + ".example",
                                          "电信",
                                          0,
-                                         {},
-                                         0});
+                                         0,
+                                         {}});
     }
     return groups;
 }

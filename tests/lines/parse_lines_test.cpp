@@ -37,12 +37,24 @@ TEST(ParseLinesTest, GroupsByProvinceInOrderOfFirstAppearance) {
 }
 
 TEST(ParseLinesTest, ReadsStaticIpsAndLowerCasesDomains) {
-    ParsedLines parsed =
-        ParseLines(CatalogueText({{"广东", "深圳", "GD1.Example.COM", "电信", 0, "10.0.0.7"}}, 100),
-                   LineKind::Static);
-    ASSERT_EQ(parsed.count, 1);
-    EXPECT_EQ(parsed.groups[0].lines[0].domain, "gd1.example.com");
-    EXPECT_EQ(parsed.groups[0].lines[0].ip, "10.0.0.7");
+    // Short host names are held in the record, long ones apart from it.
+    const std::string longName = "A-Long-Server-Name.Of-A-Line.Provider.Example.COM";
+    const std::string text =
+        CatalogueText({{"广东", "深圳", "GD1.Example.COM", "电信", 0, "10.0.0.7"},
+                       {"广东", "深圳", longName, "电信", 0, "10.0.0.8"}},
+                      100);
+    // A reply read from a string with room past its end, from one without, and
+    // from a plain view: the same lines.
+    std::string roomy = text;
+    roomy.reserve(text.size() + 64);
+    for (ParsedLines parsed : {ParseLines(roomy, LineKind::Static),
+                               ParseLines(std::string_view(text), LineKind::Static)}) {
+        ASSERT_EQ(parsed.count, 2);
+        EXPECT_EQ(parsed.groups[0].lines[0].domain, "gd1.example.com");
+        EXPECT_EQ(parsed.groups[0].lines[0].ip, "10.0.0.7");
+        EXPECT_EQ(parsed.groups[0].lines[1].domain,
+                  "a-long-server-name.of-a-line.provider.example.com");
+    }
 }
 
 // Lines that repeat a text hold one copy of it; the texts still read as sent.
@@ -96,10 +108,11 @@ ParsedLines ReadByPaths(const std::string& text, LineKind kind) {
         LineRecord line;
         line.province = document.GetText(prefix + "province");
         line.city = document.GetText(prefix + "city");
-        line.domain = document.GetText(prefix + "domain");
-        for (char& c : line.domain) {
+        std::string domain = document.GetText(prefix + "domain");
+        for (char& c : domain) {
             c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
         }
+        line.domain = domain;
         line.isp = document.GetText(prefix + "isp");
         line.status = document.GetInteger(prefix + "status");
         if (kind == LineKind::Static) {
@@ -157,6 +170,10 @@ TEST(ParseLinesTest, OddMembersReadAsThePathReadsDo) {
                       "status": 1, "status": -1},
                      {"province": "广东", "status": -1.5, "ip": [1]},
                      {"province": "广东", "status": 4294967295},
+                     {"province": "广东", "status": 2147483647}, {"province": "广东", "status": -2147483648},
+                     {"province": "广东", "status": 2147483648}, {"province": "广东", "status": -2147483649},
+                     {"province": "广东", "status": 9007199254740993},
+                     {"province": "广东", "status": 18446744073709551615},
                      {"province": "广东", "status": 2.9, "ip": {"a": 1}},
                      7, null, "x", [], {}]})",
         R"({"data": {"1": {"province": "b"}, "0": {"province": "a"}, "3": {"province": "c"}}})",

@@ -2,6 +2,8 @@
 // lists and stopped workers.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QTest>
 #include <atomic>
 #include <string>
@@ -233,6 +235,55 @@ TEST_F(ReportListTest, EveryCellReadsBackAsWritten) {
     list.WriteCell(4, 2, "c");
     EXPECT_EQ(list.ReadCell(4, 0), "");
     EXPECT_EQ(list.ReadCell(4, 2), "c");
+}
+
+// A column that repeats a few texts holds each once and the rows refer to it;
+// the cells still read back as written, through writes, appends and refills.
+TEST_F(ReportListTest, RepeatedTextsReadBackAsWritten) {
+    const auto fill = [](int count, const std::string& tag) {
+        std::vector<ReportRow> rows;
+        for (int i = 0; i < count; ++i) {
+            // Column 0: one-byte texts; column 1: 200 texts, numbers of more than
+            // one header byte; column 2: every text its own.
+            ReportRow row = {i % 2 ? "x" : "", tag + "省" + std::to_string(i % 200),
+                             tag + "h" + std::to_string(i) + ".example"};
+            if (i % 7 == 0) {
+                row.pop_back();  // a short row
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    const auto expectRows = [this](const std::vector<ReportRow>& rows) {
+        ASSERT_EQ(list.RowCount(), static_cast<int>(rows.size()));
+        for (size_t r = 0; r < rows.size(); ++r) {
+            for (size_t c = 0; c < 3; ++c) {
+                const std::string expected = c < rows[r].size() ? rows[r][c] : std::string();
+                ASSERT_EQ(list.ReadCell(static_cast<int>(r), static_cast<int>(c)), expected)
+                    << r << "," << c;
+            }
+        }
+    };
+    std::vector<ReportRow> rows = fill(1000, "甲");
+    list.ReplaceRows(rows);
+    expectRows(rows);
+    EXPECT_EQ(list.model()->index(999, 1).data().toString(), QStringLiteral("甲省199"));
+
+    list.WriteCell(5, 1, "新");
+    rows[5][1] = "新";
+    list.WriteCell(6, 1, rows[6][1] + "!");
+    rows[6][1] += "!";
+    rows.push_back({"", "", ""});
+    list.WriteCell(list.AppendRow(), 1, rows.back()[1] = "甲省3");
+    expectRows(rows);
+
+    // A refill shares its own texts, and a filter over shared rows does too.
+    rows = fill(500, "乙");
+    list.ReplaceRows(rows);
+    expectRows(rows);
+    const auto shared = std::make_shared<const std::vector<ReportRow>>(fill(400, "丙"));
+    list.ShowRows(shared, {399, 3, 203});
+    expectRows({(*shared)[399], (*shared)[3], (*shared)[203]});
 }
 
 TEST_F(ReportListTest, CurrentRowChangeReportedOnlyOnARealChange) {

@@ -39,6 +39,11 @@ TEST(JsonDocumentTest, ParsesJsonOnly) {
     for (const auto& [text, parses] : cases) {
         JsonDocument document;
         EXPECT_EQ(document.Parse(text), parses) << text.substr(0, 40);
+        // Read where it lies, in a string with room past its end; what lies in
+        // that room (here what would close a cut-off text) is no part of it.
+        std::string roomy = text + std::string(80, '}');
+        roomy.resize(text.size());
+        EXPECT_EQ(document.ParseString(roomy), parses) << text.substr(0, 40);
     }
 }
 
