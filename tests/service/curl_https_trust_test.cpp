@@ -17,7 +17,7 @@
 namespace tamsor::platform {
 namespace {
 
-constexpr const char* kSignIn = "/userinfo/?type=tamsor&user=test&password=test123";
+constexpr const char* kAnySignIn = "/userinfo/?type=tamsor&user=test&password=test123";
 
 class CurlHttpsTrustTest : public testing::StandinTest {
 protected:
@@ -72,7 +72,7 @@ TEST_P(CurlTrustSourcesTest, OnlyTheExtraCaLetsTheStandinIn) {
         curl_detail::EasyHandle easy(curl_easy_init());
         ASSERT_TRUE(easy);
         curl_detail::ApplyCommonOptions(easy.get(), trust);
-        const std::string url = Https(kSignIn);
+        const std::string url = Https(kAnySignIn);
         curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
         curl_detail::Reply reply;
         curl_detail::CollectInto(easy.get(), reply);
@@ -99,8 +99,8 @@ TEST_F(CurlHttpsTrustTest, ARefusedServerStaysRefusedBetweenTrustedRequests) {
     // untrusting one through to the same server.
     CurlInternet untrusting(Config(false));
     for (int round = 0; round < 3; ++round) {
-        EXPECT_NE(internet->ReadUrl(Https(kSignIn)), "");
-        EXPECT_EQ(untrusting.ReadUrl(Https(kSignIn)), "");
+        EXPECT_NE(internet->ReadUrl(Https(kAnySignIn)), "");
+        EXPECT_EQ(untrusting.ReadUrl(Https(kAnySignIn)), "");
         auto request = untrusting.CreateRequest();
         request->Open("GET", Https("/probe"));
         request->Send("");
@@ -114,16 +114,16 @@ TEST_F(CurlHttpsTrustTest, AChangedCaFileCountsFromTheNextRequest) {
     ASSERT_TRUE(other.Start());
     WriteCaCopy(standin.CaFile());
     auto changing = InternetWithCaCopy();
-    EXPECT_NE(changing->ReadUrl(Https(kSignIn)), "");
+    EXPECT_NE(changing->ReadUrl(Https(kAnySignIn)), "");
 
     WriteCaCopy(other.CaFile());  // another CA: this stand-in is no longer trusted
-    EXPECT_EQ(changing->ReadUrl(Https(kSignIn)), "");
-    EXPECT_NE(changing->ReadUrl(other.HttpsBaseUrl() + kSignIn), "");
+    EXPECT_EQ(changing->ReadUrl(Https(kAnySignIn)), "");
+    EXPECT_NE(changing->ReadUrl(other.HttpsBaseUrl() + kAnySignIn), "");
 
     std::ofstream(CaCopy(), std::ios::trunc).close();  // empty: the system CAs alone
-    EXPECT_EQ(changing->ReadUrl(other.HttpsBaseUrl() + kSignIn), "");
+    EXPECT_EQ(changing->ReadUrl(other.HttpsBaseUrl() + kAnySignIn), "");
     std::filesystem::remove(CaCopy());  // gone: the same
-    EXPECT_EQ(changing->ReadUrl(Https(kSignIn)), "");
+    EXPECT_EQ(changing->ReadUrl(Https(kAnySignIn)), "");
 
     WriteCaCopy(standin.CaFile());
     auto request = changing->CreateRequest();
@@ -146,7 +146,7 @@ TEST_F(CurlHttpsTrustTest, ManyRequestsFromSeveralThreadsAreEachVerified) {
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
                 for (int round = 0; round < kRounds; ++round) {
-                    if (!internet->ReadUrl(Https(kSignIn)).empty()) {
+                    if (!internet->ReadUrl(Https(kAnySignIn)).empty()) {
                         ++trustedAnswers;
                     }
                     auto request = (t % 2 == 0 ? *internet : untrusting).CreateRequest();
