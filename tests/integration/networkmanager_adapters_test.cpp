@@ -115,7 +115,9 @@ TEST_F(NetworkManagerAdaptersTest, DisableDisconnectsForGoodAndEnableActivatesAg
     ASSERT_EQ(sandbox_->RunInside("ip link set veth1 down && ip link set veth1 up"), 0);
     // A re-activation that must not happen: a bounded wait that is expected to
     // run out, long enough for the daemon's carrier and autoconnect handling.
-    EXPECT_FALSE(WaitUntil([&] { return DeviceState(QStringLiteral("veth0")) != kDisconnected; },
+    // The peer's carrier loss may pass the device through "unavailable" (below
+    // disconnected); only the states of an activation (above it) count.
+    EXPECT_FALSE(WaitUntil([&] { return DeviceState(QStringLiteral("veth0")) > kDisconnected; },
                            std::chrono::seconds(5)))
         << "the device went to state " << DeviceState(QStringLiteral("veth0"));
 
