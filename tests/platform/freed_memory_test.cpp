@@ -12,7 +12,7 @@
 
 namespace {
 
-long long ResidentBytes() {
+[[maybe_unused]] long long ResidentBytes() {
     std::ifstream statm("/proc/self/statm");
     long long pages = 0;
     long long resident = 0;
