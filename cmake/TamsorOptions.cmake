@@ -29,11 +29,14 @@ if(TAMSOR_WERROR)
   target_compile_options(tamsor_options INTERFACE -Werror)
 endif()
 
-# tamsor_test(<name> <folder> LABEL <label> [WITHOUT_WIDGETS] [DEPS ...]): one
-# GoogleTest executable of every .cpp below tests/<folder>, run by CTest. DEPS
-# name the layer it tests; WITHOUT_WIDGETS runs it under a QCoreApplication.
+# tamsor_test(<name> <folder> LABEL <label> [WITHOUT_WIDGETS] [DISPLAY_TESTS <filter>]
+#             [DEPS ...]): one GoogleTest executable of every .cpp below tests/<folder>, run by
+# CTest. DEPS name the layer it tests; WITHOUT_WIDGETS runs it under a QCoreApplication.
+# DISPLAY_TESTS is a GoogleTest filter of the tests that press keys on, or read the
+# keyboard of, the shared X display: CTest runs them one at a time, since a key held by
+# one shows in the other's keyboard state.
 function(tamsor_test name folder)
-  cmake_parse_arguments(ARG "WITHOUT_WIDGETS" "LABEL" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WITHOUT_WIDGETS" "LABEL;DISPLAY_TESTS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
   if(NOT sources)
     return()
@@ -46,11 +49,18 @@ function(tamsor_test name folder)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock tamsor_test_support
                                         tamsor_test_headers ${main})
+  # One value each: gtest_discover_tests spreads a list value over the property
+  # pairs, which shifts every property after it. The time limits are the test
+  # presets' (longer for the sanitizer builds).
+  set(properties LABELS "${ARG_LABEL}" ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   include(GoogleTest)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    NO_PRETTY_VALUES
-    PROPERTIES LABELS "${ARG_LABEL}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAMSOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-               TIMEOUT 300)
+  if(ARG_DISPLAY_TESTS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                         TEST_FILTER "-${ARG_DISPLAY_TESTS}" PROPERTIES ${properties})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                         TEST_FILTER "${ARG_DISPLAY_TESTS}"
+                         PROPERTIES ${properties} RESOURCE_LOCK shared_x_display)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${properties})
+  endif()
 endfunction()
