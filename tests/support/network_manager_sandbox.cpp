@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <chrono>
 
+#include "tests/support/child_process.h"
 #include "tests/support/wait.h"
 
 namespace tamsor::testing {
@@ -109,6 +110,8 @@ bool NetworkManagerSandbox::Start(std::string& error) {
         arguments << QString::fromStdString(protocol);
     }
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The script takes its daemons and mounts down on exit.
+    EndWithThisProgram(process_, SIGTERM);
     if (refuseNonRoot_) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("NM_SANDBOX_POLKIT"), QStringLiteral("yes"));

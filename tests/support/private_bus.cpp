@@ -2,6 +2,8 @@
 
 #include <QStandardPaths>
 
+#include "tests/support/child_process.h"
+
 namespace tamsor::testing {
 
 PrivateBus::PrivateBus(const QString& configFile) {
@@ -16,6 +18,7 @@ PrivateBus::PrivateBus(const QString& configFile) {
     daemon_.setProgram(program);
     daemon_.setArguments(arguments);
     daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    EndWithThisProgram(daemon_);
     daemon_.start();
     if (!daemon_.waitForStarted(10000)) {
         problem_ = QStringLiteral("dbus-daemon did not start: ") + daemon_.errorString();
