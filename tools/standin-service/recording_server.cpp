@@ -16,7 +16,11 @@ constexpr size_t kConnectionThreads = 16;
 
 RecordingServer::RecordingServer(std::shared_ptr<SSL_CTX> tls, HeadHook onHead)
     : tls_(std::move(tls)), onHead_(std::move(onHead)) {
-    new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
+    new_task_queue = [this] {
+        auto* pool = new httplib::ThreadPool(kConnectionThreads);
+        threadsStarted_ = true;
+        return pool;
+    };
 }
 
 void RecordingServer::Shutdown() {

@@ -28,12 +28,18 @@ public:
     // leave idle keep-alive connections waiting.
     void Shutdown();
 
+    // Listening, with every connection thread started. A program that forks
+    // (test programs start buses and tools) should not do so while threads are
+    // still being made: ThreadSanitizer's runtime is known to fail then.
+    bool Serving() const { return is_running() && threadsStarted_; }
+
 private:
     bool process_and_close_socket(socket_t sock) override;
 
     std::shared_ptr<SSL_CTX> tls_;
     HeadHook onHead_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> threadsStarted_{false};
 };
 
 }  // namespace tamsor::standin

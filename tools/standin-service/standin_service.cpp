@@ -274,7 +274,7 @@ bool StandinService::Start(std::string* error) {
     impl.httpsThread = std::thread([&impl] { impl.https->listen_after_bind(); });
     // Stop() only ends servers that run; the ports accept connections already.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!impl.http->is_running() || !impl.https->is_running()) {
+    while (!impl.http->Serving() || !impl.https->Serving()) {
         if (std::chrono::steady_clock::now() > deadline) {
             reason = "the servers did not start";
             return fail();
