@@ -24,6 +24,12 @@ CaretBlinkTimeout::~CaretBlinkTimeout() {
 }
 
 bool CaretBlinkTimeout::eventFilter(QObject* watched, QEvent* event) {
+    // Input reaches widgets. Events for other objects may have been posted by a
+    // worker (the window thread's wake-ups), and Qt's hand-over of them is out of
+    // ThreadSanitizer's sight: they are left unread.
+    if (!watched->isWidgetType()) {
+        return QObject::eventFilter(watched, event);
+    }
     switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::MouseButtonPress:

@@ -58,19 +58,26 @@ public:
     }
 
     void Wake() {
+        if (MakeReceiver()) {
+            QCoreApplication::postEvent(receiver_, new QEvent(WakeReceiver::Type()));
+        }
+    }
+
+    // The receiver of wake-ups, made by whichever thread needs it first and handed
+    // to the window thread; it lives as long as the process. False without an
+    // application.
+    bool MakeReceiver() {
         QCoreApplication* app = QCoreApplication::instance();
         if (app == nullptr) {
-            return;
+            return false;
         }
         std::call_once(receiverMade_, [this, app] {
-            // Made by whichever thread wakes first, then handed to the window
-            // thread; it lives as long as the process.
             auto* receiver = new WakeReceiver;
             receiver->moveToThread(app->thread());
             receiver->ready = true;
             receiver_ = receiver;
         });
-        QCoreApplication::postEvent(receiver_, new QEvent(WakeReceiver::Type()));
+        return true;
     }
 
     // Runs the tasks one at a time, so a task that pumps events (PumpingWait)
@@ -184,6 +191,10 @@ std::stop_token CurrentStopToken() {
 
 void SetCurrentStopToken(std::stop_token token) {
     currentStopToken = std::move(token);
+}
+
+void PrepareWindowThreadWakeUps() {
+    Tasks().MakeReceiver();
 }
 
 void WakeWindowThread() {

@@ -43,6 +43,11 @@ bool CallOnWindowThreadFor(QObject* context, const std::function<void()>& fn);
 // Wakes the window thread's event loop (a wait for more events returns).
 void WakeWindowThread();
 
+// Makes what wakes the window thread now, on the calling thread. Workers calls it
+// before a worker starts, so that the window thread's wake-ups are never first
+// made on a worker, whose hand-over of them through Qt ThreadSanitizer cannot see.
+void PrepareWindowThreadWakeUps();
+
 // Applies a write to a control now (window thread) or queued (worker).
 void ApplyWrite(QObject* control, std::function<void()> write);
 

@@ -64,6 +64,7 @@ Workers::~Workers() {
 
 WorkerHandle Workers::Start(std::function<void()> body) {
     CollectFinished();
+    PrepareWindowThreadWakeUps();
     auto state = std::make_shared<WorkerHandle::State>();
     std::lock_guard lock(mutex_);
     if (closing_) {
