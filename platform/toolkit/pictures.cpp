@@ -41,9 +41,10 @@ QString PicturePath(const std::string& name) {
     return {};
 }
 
-// Renders into a QImage, which needs no window thread. An empty size takes the
-// picture's own size times `ratio`.
-QImage RenderImage(const std::string& name, QSize size, qreal ratio) {
+}  // namespace
+
+// Renders into a QImage, which needs no window thread.
+QImage RenderPicture(const std::string& name, QSize size, qreal ratio) {
     // Fonts, and so any picture with text, need a GUI application.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr ||
         !IsPlainName(name)) {
@@ -75,6 +76,31 @@ QImage RenderImage(const std::string& name, QSize size, qreal ratio) {
     return image;
 }
 
+QString PrerenderedPicturePath(const std::string& name, QSize pixels) {
+    return QStringLiteral(":/prerendered/%1_%2x%3.png")
+        .arg(ToQt(name))
+        .arg(pixels.width())
+        .arg(pixels.height());
+}
+
+namespace {
+
+// A picture rendered ahead, when there is one of this size; null otherwise.
+QImage PrerenderedImage(const std::string& name, QSize size, qreal ratio) {
+    if (ratio != 1.0 || size.isEmpty() || !IsPlainName(name)) {
+        return {};
+    }
+    const QString path = PrerenderedPicturePath(name, size);
+    if (!QFile::exists(path)) {
+        return {};
+    }
+    QImage image(path, "PNG");
+    if (image.size() != size) {
+        return {};
+    }
+    return image;
+}
+
 QPixmap LoadOnWindowThread(const std::string& name, QSize size) {
     const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (app == nullptr) {
@@ -90,7 +116,10 @@ QPixmap LoadOnWindowThread(const std::string& name, QSize size) {
     if (QPixmapCache::find(key, &picture)) {
         return picture;
     }
-    const QImage image = RenderImage(name, size, ratio);
+    QImage image = PrerenderedImage(name, size, ratio);
+    if (image.isNull()) {
+        image = RenderPicture(name, size, ratio);
+    }
     if (image.isNull()) {
         return {};
     }
@@ -176,7 +205,7 @@ QByteArray MakeIconFile(const std::string& svgName) {
     std::array<QByteArray, kIconFileSizes.size()> images;
     for (size_t i = 0; i < kIconFileSizes.size(); ++i) {
         const int side = kIconFileSizes[i];
-        const QImage image = RenderImage(svgName, QSize(side, side), 1.0);
+        const QImage image = RenderPicture(svgName, QSize(side, side), 1.0);
         if (image.isNull()) {
             return {};
         }

@@ -3,8 +3,10 @@
 // ":/assets/<name>.svg", rendered at the size a control needs.
 #include <QByteArray>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
+#include <QString>
 #include <array>
 #include <string>
 
@@ -18,7 +20,20 @@ namespace tamsor::toolkit {
 // tree's assets folder when that is known (builds run from the source tree).
 // Returns a null pixmap for an unknown or broken picture. Safe from any thread:
 // the work is carried over to the window thread, where pixmaps live.
+//
+// At a pixel ratio of 1, a picture rendered ahead (at build time, see
+// PrerenderedPicturePath) is taken instead of rendering the SVG when one of the
+// asked size is in the resources: the program starts without the SVG and text
+// rendering its first window would need.
 QPixmap LoadPicture(const std::string& name, QSize size = {});
+
+// Renders the SVG picture <name> at `size` (empty: the picture's own size) times
+// `ratio` pixels, as LoadPicture does when nothing was rendered ahead. Null for an
+// unknown or broken picture, or without a GUI application (text needs fonts).
+QImage RenderPicture(const std::string& name, QSize size, qreal ratio);
+
+// Where a picture rendered ahead at `pixels` is looked for in the resources.
+QString PrerenderedPicturePath(const std::string& name, QSize pixels);
 
 // The sizes of the icon file's images, in file order; the tray shows the first.
 inline constexpr std::array<int, 7> kIconFileSizes{256, 64, 48, 32, 24, 20, 16};

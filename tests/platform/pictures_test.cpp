@@ -8,10 +8,13 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/toolkit/pictures.h"
@@ -176,6 +179,51 @@ TEST(LoadPictureTest, RendersAtTheRequestedOrTheOwnSize) {
     const QPixmap own = LoadPicture("main_background");
     ASSERT_FALSE(own.isNull());
     EXPECT_EQ(own.deviceIndependentSize().toSize(), QSize(929, 604));
+}
+
+// The pictures rendered at build time: every picture at its own size and the icon
+// at each icon file size are there, and each shows what rendering the SVG now
+// shows (to the rounding of premultiplied colours through the PNG file).
+TEST(LoadPictureTest, PicturesRenderedAheadMatchTheirSvg) {
+#ifndef TAMSOR_PRERENDERED_PICTURES
+    GTEST_SKIP() << "this build renders no pictures ahead";
+#endif
+    std::vector<std::pair<std::string, QSize>> pictures;
+    for (const QString& svg :
+         QDir(QStringLiteral(":/assets")).entryList({QStringLiteral("*.svg")}, QDir::Files)) {
+        const std::string name = svg.chopped(4).toStdString();
+        pictures.emplace_back(name, RenderPicture(name, {}, 1.0).size());
+    }
+    for (int side : kIconFileSizes) {
+        pictures.emplace_back("icon", QSize(side, side));
+    }
+    ASSERT_GT(pictures.size(), kIconFileSizes.size());
+    // The icon's own size is one of the icon file's: one file serves both.
+    QSet<QString> paths;
+    for (const auto& [name, size] : pictures) {
+        paths.insert(PrerenderedPicturePath(name, size));
+    }
+    EXPECT_EQ(QDir(QStringLiteral(":/prerendered")).entryList({QStringLiteral("*.png")}).size(),
+              paths.size());
+    for (const auto& [name, size] : pictures) {
+        SCOPED_TRACE(name + " " + std::to_string(size.width()));
+        ASSERT_TRUE(QFile::exists(PrerenderedPicturePath(name, size)));
+        const QImage loaded =
+            LoadPicture(name, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage rendered = RenderPicture(name, size, 1.0);
+        ASSERT_EQ(loaded.size(), rendered.size());
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = loaded.pixel(x, y);
+                const QRgb b = rendered.pixel(x, y);
+                worst =
+                    std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        EXPECT_LE(worst, 1);
+    }
 }
 
 TEST(LoadPictureTest, RepeatedLoadsShareOneRenderPerNameAndSize) {
