@@ -49,6 +49,12 @@ function(tamsor_test name folder)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock tamsor_test_support
                                         tamsor_test_headers ${main})
+  # Windows under test draw the pictures the program has, rendered ahead when the
+  # build renders them.
+  if(NOT ARG_WITHOUT_WIDGETS AND TARGET tamsor_prerendered_pictures)
+    target_link_libraries(${name} PRIVATE tamsor_prerendered_pictures)
+    target_compile_definitions(${name} PRIVATE TAMSOR_PRERENDERED_PICTURES=1)
+  endif()
   # One value each: gtest_discover_tests spreads a list value over the property
   # pairs, which shifts every property after it. The time limits are the test
   # presets' (longer for the sanitizer builds).

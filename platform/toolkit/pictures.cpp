@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/window_thread.h"
@@ -98,6 +99,8 @@ QImage PrerenderedImage(const std::string& name, QSize size, qreal ratio) {
     if (image.size() != size) {
         return {};
     }
+    // The format pixmaps are drawn from, converted here in place.
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
     return image;
 }
 
@@ -123,7 +126,8 @@ QPixmap LoadOnWindowThread(const std::string& name, QSize size) {
     if (image.isNull()) {
         return {};
     }
-    picture = QPixmap::fromImage(image);
+    // Handed over, not shared: a shared image would be copied whole first.
+    picture = QPixmap::fromImage(std::move(image));
     QPixmapCache::insert(key, picture);
     return picture;
 }
