@@ -21,9 +21,15 @@ protected:
         SignIn("test", "test123");
         ConnectAndWaitForAddress();
         ASSERT_EQ(client->Announced(QStringLiteral("State")), QStringLiteral("connected"));
-        ASSERT_EQ(client->Announced(QStringLiteral("PublicIp")).toStdString(), Ip());
+        ASSERT_TRUE(WaitUntilAnnounced(Ip()));
         client->changes.clear();
         client->states.clear();
+    }
+    // The address's PropertiesChanged follows its PublicIpChanged signal, and
+    // may reach the client a moment after it.
+    bool WaitUntilAnnounced(const std::string& ip) {
+        return WaitUntil(
+            [&] { return client->Announced(QStringLiteral("PublicIp")).toStdString() == ip; });
     }
     // The announced values agree with what a script reads now.
     void ExpectAnnouncedAsRead() {
@@ -57,7 +63,7 @@ TEST_F(ScriptAnnounceTest, ADropNobodyWatchesIsAnnouncedWithinASecond) {
     ConnectAndWaitForAddress();
     EXPECT_EQ(remoteAccess().Dials().size(), 2u);
     EXPECT_EQ(client->states.back(), QStringLiteral("connected"));
-    EXPECT_EQ(client->Announced(QStringLiteral("PublicIp")).toStdString(), Ip());
+    EXPECT_TRUE(WaitUntilAnnounced(Ip()));
 }
 
 TEST_F(ScriptAnnounceTest, TheAutomaticReconnectsDropIsAnnouncedAndSoIsItsRedial) {
@@ -73,8 +79,8 @@ TEST_F(ScriptAnnounceTest, TheAutomaticReconnectsDropIsAnnouncedAndSoIsItsRedial
     EXPECT_EQ(client->states,
               (QStringList{QStringLiteral("disconnected"), QStringLiteral("connecting"),
                            QStringLiteral("connected")}));
-    EXPECT_NE(client->Announced(QStringLiteral("PublicIp")), before);
-    EXPECT_EQ(client->Announced(QStringLiteral("PublicIp")).toStdString(), Ip());
+    EXPECT_NE(QString::fromStdString(Ip()), before);
+    EXPECT_TRUE(WaitUntilAnnounced(Ip()));
     ExpectAnnouncedAsRead();
 }
 
