@@ -91,11 +91,8 @@ QImage PrerenderedImage(const std::string& name, QSize size, qreal ratio) {
     if (ratio != 1.0 || size.isEmpty() || !IsPlainName(name)) {
         return {};
     }
-    const QString path = PrerenderedPicturePath(name, size);
-    if (!QFile::exists(path)) {
-        return {};
-    }
-    QImage image(path, "PNG");
+    // Null, and so of no size, when there is none.
+    QImage image(PrerenderedPicturePath(name, size), "PNG");
     if (image.size() != size) {
         return {};
     }

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QSvgRenderer>
 #include <cstdio>
 #include <string>
 
@@ -20,15 +19,16 @@ namespace {
 using tamsor::toolkit::PrerenderedPicturePath;
 using tamsor::toolkit::RenderPicture;
 
-// Renders one picture and adds its line to `qrc`; false when it cannot.
+// Renders one picture (an empty size: its own) and adds its line to `qrc`; false
+// when it cannot.
 bool RenderOne(const QString& outDir, const std::string& name, QSize size, QString& qrc) {
     const QImage image = RenderPicture(name, size, 1.0);
-    if (image.isNull() || image.size() != size) {
+    if (image.isNull()) {
         std::fprintf(stderr, "tamsor-prerender-pictures: cannot render %s\n", name.c_str());
         return false;
     }
     // The resource path's file name, also the file's name in OUTDIR.
-    const QString file = PrerenderedPicturePath(name, size).section(QLatin1Char('/'), -1);
+    const QString file = PrerenderedPicturePath(name, image.size()).section(QLatin1Char('/'), -1);
     if (!image.save(outDir + QLatin1Char('/') + file, "PNG")) {
         std::fprintf(stderr, "tamsor-prerender-pictures: cannot write %s\n", qPrintable(file));
         return false;
@@ -61,9 +61,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const QString& svg : svgs) {
-        const std::string name = svg.chopped(4).toStdString();
-        const QSize ownSize = QSvgRenderer(QStringLiteral(":/assets/") + svg).defaultSize();
-        if (!RenderOne(outDir, name, ownSize, qrc)) {
+        if (!RenderOne(outDir, svg.chopped(4).toStdString(), {}, qrc)) {
             return 1;
         }
     }
