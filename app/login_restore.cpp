@@ -46,15 +46,22 @@ void LoginWindow::Restore() {
         return;
     }
     // The store may first ask the user for the keyring's password: the window is
-    // up meanwhile, and the answer fills the box when it comes.
+    // up meanwhile, and the answer fills the box when it comes. It is asked once
+    // the window is on the screen, as loading the store's libraries would compete
+    // with drawing it; typing meanwhile makes the answer unwanted as before.
     passwordAwaited_ = true;
-    QPointer<LoginWindow> self(this);
-    process_.platform.secretStore->Load(kPasswordSecretKey,
-                                        [self](std::optional<std::string> stored) {
-                                            if (self) {
-                                                self->OnRememberedPassword(std::move(stored));
-                                            }
-                                        });
+    AfterFirstPaint([this] {
+        if (!passwordAwaited_) {
+            return;
+        }
+        QPointer<LoginWindow> self(this);
+        process_.platform.secretStore->Load(kPasswordSecretKey,
+                                            [self](std::optional<std::string> stored) {
+                                                if (self) {
+                                                    self->OnRememberedPassword(std::move(stored));
+                                                }
+                                            });
+    });
 }
 
 void LoginWindow::OnRememberedPassword(std::optional<std::string> stored) {

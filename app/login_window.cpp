@@ -70,11 +70,15 @@ void LoginWindow::OnCreate() {
     vpn::HangUp(*process_.platform.remoteAccess, process_.dialer, "");
     // The probe may take its full 8 s against a silent host: it runs beside the
     // window, and the downloads still start only once it has answered online.
-    process_.workers.Start([this] {
-        if (process_.platform.internet->IsOnline() && hooks_.startCatalogueDownloads &&
-            !toolkit::CurrentStopToken().stop_requested()) {
-            hooks_.startCatalogueDownloads();
-        }
+    // It starts once the window is on the screen, as loading the network
+    // library would compete with drawing it.
+    AfterFirstPaint([this] {
+        process_.workers.Start([this] {
+            if (process_.platform.internet->IsOnline() && hooks_.startCatalogueDownloads &&
+                !toolkit::CurrentStopToken().stop_requested()) {
+                hooks_.startCatalogueDownloads();
+            }
+        });
     });
     SetCaption(texts::kTitle);
     process_.settingsPath = service::SettingsPath(*process_.platform.tempDirectory);

@@ -24,9 +24,8 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("tamsor"));
     // The program ends through EndProgram only, never because its windows are hidden.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Stock buttons and dialogs in Chinese, and every window with the program's icon.
+    // Stock buttons and dialogs in Chinese.
     tamsor::toolkit::InstallToolkitTranslation();
-    QApplication::setWindowIcon(tamsor::toolkit::LoadIcon());
     if (const char* report = std::getenv(tamsor::app::kCrashReportVariable)) {
         tamsor::platform::QtMessageBoxes boxes;
         return tamsor::app::ShowCrashReport(report, boxes);
@@ -43,11 +42,17 @@ int main(int argc, char** argv) {
                                      process.platform.tempDirectory->Path());
     tamsor::app::Windows windows(process);
     windows.Start();
-    // Scripts reach the program on the user's session bus; without one it runs
-    // on as before.
+    // Every window with the program's icon, from when the sign-in window is on
+    // the screen: its seven sizes cost more to decode and hand to the display
+    // than the window itself. Qt gives it to the windows already shown.
+    windows.login.AfterFirstPaint([] { QApplication::setWindowIcon(tamsor::toolkit::LoadIcon()); });
+    // Scripts reach the program on the user's session bus, from when the
+    // sign-in window is on the screen; without a bus it runs on as before.
     tamsor::app::ScriptControl scripts(process, windows);
-    if (std::string error; !scripts.Offer({}, &error)) {
-        std::fprintf(stderr, "tamsor: no control over the session bus (%s)\n", error.c_str());
-    }
+    windows.login.AfterFirstPaint([&scripts] {
+        if (std::string error; !scripts.Offer({}, &error)) {
+            std::fprintf(stderr, "tamsor: no control over the session bus (%s)\n", error.c_str());
+        }
+    });
     return QApplication::exec();
 }

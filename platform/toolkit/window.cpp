@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 #include "platform/toolkit/pictures.h"
@@ -131,7 +132,32 @@ void Window::SetBackground(const std::string& pictureName) {
     });
 }
 
+void Window::AfterFirstPaint(std::function<void()> work) {
+    afterFirstPaint_.push_back(std::move(work));
+    if (painted_) {
+        QTimer::singleShot(0, this, [this] { RunAfterFirstPaint(); });
+    } else if (!firstPaintBoundSet_) {
+        firstPaintBoundSet_ = true;
+        QTimer::singleShot(kFirstPaintBound, this, [this] { RunAfterFirstPaint(); });
+    }
+}
+
+void Window::RunAfterFirstPaint() {
+    // Taken out first: a piece of work may add more.
+    std::vector<std::function<void()>> work;
+    work.swap(afterFirstPaint_);
+    for (std::function<void()>& piece : work) {
+        piece();
+    }
+}
+
 void Window::paintEvent(QPaintEvent*) {
+    if (!painted_) {
+        painted_ = true;
+        // Queued behind this paint: the backing store reaches the screen in the
+        // same turn, after every control has drawn.
+        QTimer::singleShot(0, this, [this] { RunAfterFirstPaint(); });
+    }
     if (!backgroundName_.empty()) {
         background_ = LoadPicture(backgroundName_, size());
         backgroundName_.clear();

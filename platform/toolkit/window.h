@@ -2,7 +2,10 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace tamsor::toolkit {
 
@@ -39,6 +42,15 @@ public:
     // drawn rather than before it is shown.
     void SetBackground(const std::string& pictureName);
 
+    // Runs `work` on the window thread once the window has been drawn for the
+    // first time and that drawing has reached the screen, so that start-up work
+    // the user does not see first never holds the window back. A window that is
+    // not drawn within kFirstPaintBound (shown on another workspace, never
+    // shown) runs it then. After the first drawing it runs on the next turn.
+    // Call on the window thread.
+    void AfterFirstPaint(std::function<void()> work);
+    static constexpr std::chrono::milliseconds kFirstPaintBound{250};
+
 protected:
     // The creation handler; runs once, on the window thread, before the window shows.
     virtual void OnCreate() {}
@@ -51,6 +63,7 @@ protected:
 private:
     void ShowNormalRaised();
     void Place();
+    void RunAfterFirstPaint();
 
     QPixmap background_;
     // A background still to be rendered, by picture name.
@@ -61,6 +74,9 @@ private:
     bool placed_ = false;
     bool dragging_ = false;
     QPoint dragOffset_;
+    bool painted_ = false;
+    bool firstPaintBoundSet_ = false;
+    std::vector<std::function<void()>> afterFirstPaint_;
 };
 
 }  // namespace tamsor::toolkit

@@ -132,7 +132,11 @@ TEST_P(PlainPasswordTest, LeavesTheSettingsFile) {
     process = std::make_unique<Process>(platform::MakeSimulatedPlatform(Config(), TempDir()));
     process->platform.secretStore = std::move(store);
     windows = std::make_unique<Windows>(*process);
+    // Held, to see the restore ask once the window is drawn.
+    secrets().HoldAnswers();
     windows->Start();
+    ASSERT_TRUE(WaitUntil([&] { return secrets().Waiting(); }));
+    secrets().AnswerPrompt(true);
     ASSERT_TRUE(WaitUntil([&] { return secrets().Idle(); }));
     EXPECT_EQ(windows->login.编辑框_密码->Text(), c.afterRestart);
     EXPECT_EQ(ReadSetting(service::kPassword), "");

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <functional>
+#include <utility>
 
 #include "app/end_program.h"
+#include "app/login_settings.h"
 #include "app/login_texts.h"
 #include "tests/app/app_fixture.h"
 
@@ -58,9 +62,52 @@ TEST_F(StartUpTest, WindowShowsBeforeTheProbeAnswersAndDownloadsWaitForIt) {
     EXPECT_EQ(internet().ProbeCount(), 1);
 }
 
+// Records, at the window's first paint event, what the start-up had begun.
+class FirstPaintSnapshot : public QObject {
+public:
+    FirstPaintSnapshot(QWidget* window, std::function<void()> take) : take_(std::move(take)) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && take_) {
+            std::exchange(take_, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> take_;
+};
+
+TEST_F(StartUpTest, TheProbeAndThePasswordReadWaitUntilTheWindowIsDrawn) {
+    WriteSetting(service::kRememberPassword, "yes");
+    WriteSetting(service::kAccount, "test");
+    secrets().Put(kPasswordSecretKey, "test123");
+    secrets().HoldAnswers();
+    int probesWhenDrawn = -1;
+    bool storeAskedWhenDrawn = true;
+    FirstPaintSnapshot snapshot(&windows->login, [&] {
+        probesWhenDrawn = internet().ProbeCount();
+        storeAskedWhenDrawn = secrets().Waiting();
+    });
+    windows->Start();
+    // The restore itself is done when the window shows; only the slow parts wait.
+    EXPECT_EQ(windows->login.编辑框_帐号->Text(), "test");
+    EXPECT_EQ(windows->login.rememberBox.Tag(), "yes");
+
+    ASSERT_TRUE(WaitUntil([&] { return internet().ProbeCount() == 1 && secrets().Waiting(); }));
+    EXPECT_EQ(probesWhenDrawn, 0);
+    EXPECT_FALSE(storeAskedWhenDrawn);
+    secrets().AnswerPrompt(true);
+    EXPECT_TRUE(WaitUntil([&] { return windows->login.编辑框_密码->Text() == "test123"; }));
+    EXPECT_TRUE(WaitUntil([&] { return CatalogueRequests(standin) == 2; }));
+}
+
 TEST_F(StartUpTest, OfflineAtStartDownloadsNothingAndProbesOnce) {
     internet().SetOnline(false);
     windows->Start();
+    // The probe starts once the window is drawn.
+    ASSERT_TRUE(WaitUntil([&] { return internet().ProbeCount() == 1; }));
     ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(20)));
     EXPECT_EQ(CatalogueRequests(standin), 0u);
     EXPECT_EQ(internet().ProbeCount(), 1);
