@@ -12,6 +12,7 @@
 #include "platform/remote_access/simulated_remote_access.h"
 #include "platform/toolkit/pictures.h"
 #include "platform/toolkit/qt_message_boxes.h"
+#include "platform/toolkit/start_up_warm_up.h"
 #include "platform/toolkit/translations.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +20,9 @@ int main(int argc, char** argv) {
         std::printf("tamsor %s\n", TAMSOR_VERSION);
         return 0;
     }
+    tamsor::toolkit::StartUpWarmUp warmUp;
     QApplication application(argc, argv);
+    warmUp.ApplicationMade();
     // Ties the windows to the installed tamsor.desktop (the Wayland app id).
     QGuiApplication::setDesktopFileName(QStringLiteral("tamsor"));
     // The program ends through EndProgram only, never because its windows are hidden.
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
     }
     tamsor::app::InstallCrashHandler(process.platform.processControl->ExecutablePath(),
                                      process.platform.tempDirectory->Path());
+    warmUp.JoinFonts();
     tamsor::app::Windows windows(process);
     windows.Start();
     // Every window with the program's icon, from when the sign-in window is on
