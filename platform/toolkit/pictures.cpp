@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
@@ -91,8 +92,13 @@ QImage PrerenderedImage(const std::string& name, QSize size, qreal ratio) {
     if (ratio != 1.0 || size.isEmpty() || !IsPlainName(name)) {
         return {};
     }
-    // Null, and so of no size, when there is none.
-    QImage image(PrerenderedPicturePath(name, size), "PNG");
+    // Read by the built-in PNG reader alone: left to guess, the reader loads
+    // and asks every image format plug-in first (SVG, GIF, ICO, JPEG with its
+    // library), which costs more than the picture. Null, and so of no size,
+    // when there is none.
+    QImageReader reader(PrerenderedPicturePath(name, size), "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
     if (image.size() != size) {
         return {};
     }

@@ -226,6 +226,35 @@ TEST(LoadPictureTest, PicturesRenderedAheadMatchTheirSvg) {
     }
 }
 
+// The image format plug-ins this process has mapped (SVG, GIF, ICO, JPEG, ...).
+int ImageFormatPluginsLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    QSet<QByteArray> plugins;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (line.contains("/imageformats/")) {
+            plugins.insert(line.mid(line.lastIndexOf(' ') + 1));
+        }
+    }
+    return static_cast<int>(plugins.size());
+}
+
+// Reading a picture rendered ahead must not load and ask every image format
+// plug-in first: that costs more than the picture, before the first window shows.
+TEST(LoadPictureTest, PicturesRenderedAheadLoadNoImageFormatPlugin) {
+#ifndef TAMSOR_PRERENDERED_PICTURES
+    GTEST_SKIP() << "this build renders no pictures ahead";
+#endif
+    if (ImageFormatPluginsLoaded() != 0) {
+        GTEST_SKIP() << "an earlier test in this process loaded image format plug-ins";
+    }
+    ASSERT_FALSE(LoadPicture("login_background", QSize(349, 455)).isNull());
+    ASSERT_FALSE(LoadIcon().isNull());
+    EXPECT_EQ(ImageFormatPluginsLoaded(), 0);
+}
+
 TEST(LoadPictureTest, RepeatedLoadsShareOneRenderPerNameAndSize) {
     const QPixmap first = LoadPicture("radio_selected", QSize(15, 15));
     const QPixmap again = LoadPicture("radio_selected", QSize(15, 15));
