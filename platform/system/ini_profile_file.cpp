@@ -153,8 +153,15 @@ ProfileWriteResult IniProfileFile::Write(const std::string& path, const std::str
         fresh = std::make_unique<IniDocument>(std::string());
         current = fresh.get();
     }
+    const std::string before = fresh ? std::string() : current->Bytes();
     if (!current->Set(section, key, value)) {
         return {ProfileWriteError::Refused};
+    }
+    // The file already holds these very bytes (a value written back as it was
+    // read, as the sign-in window's restore does): replacing it would cost a
+    // sync of the disk, before the window shows, for nothing.
+    if (!fresh && current->Bytes() == before) {
+        return {};
     }
     ReplaceDetails details;
     if (!ReplaceFileAtomically(path, current->Bytes(), kFileMode, &details)) {

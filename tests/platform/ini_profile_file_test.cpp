@@ -63,6 +63,28 @@ TEST_F(IniProfileFileTest, WritesGb18030WithCrLfAndReadsBack) {
     EXPECT_EQ(Read("帐号", "User"), "张三");
 }
 
+TEST_F(IniProfileFileTest, WritingBackTheSameValueLeavesTheFileAlone) {
+    WriteBytes(Path(), "[S]\r\nK=v\r\nL = spaced\r\n");
+    ASSERT_EQ(Read("S", "K"), "v");
+    struct stat before {};
+    ASSERT_EQ(::stat(Path().c_str(), &before), 0);
+
+    ASSERT_TRUE(Write("S", "K", "v"));
+    struct stat after {};
+    ASSERT_EQ(::stat(Path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+
+    // A line the write would spell differently, and a new value, are written.
+    ASSERT_TRUE(Write("S", "L", "spaced"));
+    EXPECT_EQ(ReadBytes(Path()), "[S]\r\nK=v\r\nL=spaced\r\n");
+    ASSERT_TRUE(Write("S", "K", "w"));
+    EXPECT_EQ(Read("S", "K"), "w");
+    // A value written to a file changed behind the program's back is written.
+    WriteBytes(Path(), "[S]\r\nK=other\r\n");
+    ASSERT_TRUE(Write("S", "K", "w"));
+    EXPECT_EQ(ReadBytes(Path()), "[S]\r\nK=w\r\n");
+}
+
 TEST_F(IniProfileFileTest, FileIsCreatedPrivate) {
     ASSERT_TRUE(Write("a", "b", "c"));
     EXPECT_EQ(PermissionBits(Path()), 0600u);
