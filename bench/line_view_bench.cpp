@@ -47,9 +47,11 @@ std::vector<LineGroup> Catalogue(int count) {
     }
     for (int i = 0; i < count; ++i) {
         LineGroup& group = groups[static_cast<size_t>(i % kProvinces)];
+        // Appended to, not prepended: GCC 12 warns wrongly about a literal
+        // put before a temporary string (-Wrestrict).
         group.lines.push_back(LineRecord{group.province,
-                                         "城市" + std::to_string(i),
-                                         "h" + std::to_string(i) + ".example",
+                                         std::string("城市").append(std::to_string(i)),
+                                         std::string("h").append(std::to_string(i)) + ".example",
                                          "电信",
                                          i % 50 == 0 ? 7 : 0,
                                          0,
