@@ -1,13 +1,9 @@
 #include "platform/system/x11_key_states.h"
-
 // Qt's headers (in this one) go before Xlib's, which define Bool and Status.
 #include "platform/system/x11_raw_key_watch.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-
-#include <cstdlib>
-#include <string>
 
 namespace tamsor::platform {
 
@@ -38,32 +34,13 @@ constexpr KeyMapping kFixedKeys[] = {
 
 }  // namespace
 
-X11KeyStates::X11KeyStates() {
-    // The display named now, not when the thread gets to it; the thread starts
-    // here, once every member is made, as it writes them.
-    const char* name = std::getenv("DISPLAY");
-    opening_ = std::thread([this, name = std::string(name != nullptr ? name : "")] { Open(name); });
-}
-
-void X11KeyStates::Open(const std::string& name) {
-    display_ = name.empty() ? nullptr : XOpenDisplay(name.c_str());
-    available_ = display_ != nullptr;
+X11KeyStates::X11KeyStates() : display_(XOpenDisplay(nullptr)), available_(display_ != nullptr) {
     if (display_ != nullptr) {
         BuildKeyTable();
     }
 }
 
-void X11KeyStates::WaitUntilOpen() {
-    std::call_once(opened_, [this] { opening_.join(); });
-}
-
-bool X11KeyStates::Available() {
-    WaitUntilOpen();
-    return available_;
-}
-
 X11KeyStates::~X11KeyStates() {
-    WaitUntilOpen();
     if (display_ != nullptr) {
         XCloseDisplay(display_);
     }
@@ -92,7 +69,6 @@ void X11KeyStates::BuildKeyTable() {
 }
 
 void X11KeyStates::Read(std::array<bool, 256>& down) {
-    WaitUntilOpen();
     down.fill(false);
     if (available_ && display_ == nullptr) {
         display_ = XOpenDisplay(nullptr);
@@ -112,7 +88,6 @@ void X11KeyStates::Read(std::array<bool, 256>& down) {
 }
 
 std::unique_ptr<KeyWatch> X11KeyStates::Watch(Changed changed) {
-    WaitUntilOpen();
     if (!available_) {
         return nullptr;
     }

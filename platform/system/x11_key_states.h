@@ -6,9 +6,6 @@
 // the display besides the toolkit's, and a read after that opens another.
 #include <array>
 #include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/system/system_services.h"
@@ -19,27 +16,21 @@ namespace tamsor::platform {
 
 class X11KeyStates : public KeyStates {
 public:
-    // Opens the display named by $DISPLAY, on a thread of its own: the round
-    // trips to the display server need not hold up the program's start. Every
-    // call waits for it. Without a display, Available() is false.
+    // Opens the display named by $DISPLAY; without one, Available() is false.
     X11KeyStates();
     ~X11KeyStates() override;
     X11KeyStates(const X11KeyStates&) = delete;
     X11KeyStates& operator=(const X11KeyStates&) = delete;
 
-    bool Available() override;
+    bool Available() override { return available_; }
     // All keys up when no display is open.
     void Read(std::array<bool, 256>& down) override;
     // XInput 2 raw key events where the display has them (x11_raw_key_watch.h).
     std::unique_ptr<KeyWatch> Watch(Changed changed) override;
 
 private:
-    void Open(const std::string& name);
-    void WaitUntilOpen();
     void BuildKeyTable();
 
-    std::thread opening_;
-    std::once_flag opened_;
     // Null once a watch has taken it, until the next read.
     _XDisplay* display_ = nullptr;
     bool available_ = false;

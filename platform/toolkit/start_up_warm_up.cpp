@@ -18,15 +18,14 @@ StartUpWarmUp::StartUpWarmUp() {
 
 StartUpWarmUp::~StartUpWarmUp() {
     JoinFonts();
-    if (bus_.joinable()) {
-        bus_.join();
-    }
 }
 
 void StartUpWarmUp::ApplicationMade() {
     // Qt keeps one shared connection: whoever asks while this one is being made
-    // waits for it rather than making a second.
-    bus_ = std::thread([] { QDBusConnection::sessionBus(); });
+    // waits for it rather than making a second. Not joined: the program may end
+    // from inside the start (a second copy), and until the connection is made
+    // the window thread cannot get past its own first use of it either.
+    std::thread([] { QDBusConnection::sessionBus(); }).detach();
 }
 
 void StartUpWarmUp::JoinFonts() {

@@ -33,7 +33,6 @@ public:
 
 private:
     std::thread fonts_;
-    std::thread bus_;
 };
 
 }  // namespace tamsor::toolkit
