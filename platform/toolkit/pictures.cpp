@@ -92,11 +92,15 @@ QImage PrerenderedImage(const std::string& name, QSize size, qreal ratio) {
     if (ratio != 1.0 || size.isEmpty() || !IsPlainName(name)) {
         return {};
     }
+    // None of this size: null, quietly (the reader warns about a file it cannot open).
+    QFile file(PrerenderedPicturePath(name, size));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
     // Read by the built-in PNG reader alone: left to guess, the reader loads
     // and asks every image format plug-in first (SVG, GIF, ICO, JPEG with its
-    // library), which costs more than the picture. Null, and so of no size,
-    // when there is none.
-    QImageReader reader(PrerenderedPicturePath(name, size), "png");
+    // library), which costs more than the picture.
+    QImageReader reader(&file, "png");
     reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
     if (image.size() != size) {
