@@ -351,11 +351,14 @@ TEST_P(AssetTest, RendersAtItsControlsSizeWithoutWarnings) {
     capturedWarnings = &warnings;
     const QtMessageHandler previous = qInstallMessageHandler(CaptureWarning);
     const QPixmap own = LoadPicture(asset.name);
+    // At a size not rendered ahead it is rendered now, as quietly.
+    const QPixmap doubled = LoadPicture(asset.name, asset.size * 2);
     qInstallMessageHandler(previous);
     capturedWarnings = nullptr;
 
     ASSERT_FALSE(own.isNull());
     EXPECT_EQ(own.deviceIndependentSize().toSize(), asset.size);
+    EXPECT_EQ(doubled.deviceIndependentSize().toSize(), asset.size * 2);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QStringLiteral("; ")).toStdString();
 }
 
