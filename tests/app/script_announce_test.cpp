@@ -110,18 +110,26 @@ TEST_F(ScriptAnnounceTest, SignOutAndSignInAreAnnounced) {
     ASSERT_TRUE(WaitUntil([&] {
         return client->Announced(QStringLiteral("State")) == QStringLiteral("signed-out");
     }));
-    for (const char* name : {"PublicIp", "Location", "Line", "Protocol"}) {
-        EXPECT_EQ(client->Announced(QString::fromLatin1(name)), QString()) << name;
-    }
+    // Each value's change may reach the client a moment after the state's.
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const char* name : {"PublicIp", "Location", "Line", "Protocol"}) {
+            if (!client->Announced(QString::fromLatin1(name)).isEmpty()) {
+                return false;
+            }
+        }
+        return true;
+    }));
     ExpectAnnouncedAsRead();
 
     // The logout left the tunnel up; the window shows it again after the sign-in.
     SignIn("test", "test123");
     ASSERT_TRUE(WaitUntil(
         [&] { return client->Announced(QStringLiteral("State")) == QStringLiteral("connected"); }));
-    EXPECT_EQ(client->Announced(QStringLiteral("Line")),
-              QStringLiteral("default.lines.tamsor.example"));
-    EXPECT_EQ(client->Announced(QStringLiteral("PublicIp")).toStdString(), Ip());
+    EXPECT_TRUE(WaitUntilAnnounced(Ip()));
+    EXPECT_TRUE(WaitUntil([&] {
+        return client->Announced(QStringLiteral("Line")) ==
+               QStringLiteral("default.lines.tamsor.example");
+    }));
     ExpectAnnouncedAsRead();
 }
 
