@@ -72,9 +72,12 @@ void BM_MemoryWithLinesLoaded(benchmark::State& state) {
         app::Process process(platform::MakeSimulatedPlatform(Nowhere(), dir.path().toStdString()));
         app::Windows windows(process);
         windows.Start();
-        if (!PumpUntil(
-                [&] { return windows.login.isVisible() && process.workers.RunningCount() == 0; },
-                std::chrono::seconds(10))) {
+        // The window's start-up work waits for its first drawing: once this,
+        // queued after it, has run and the workers have ended, the start is over.
+        bool drawn = false;
+        windows.login.AfterFirstPaint([&] { drawn = true; });
+        if (!PumpUntil([&] { return drawn && process.workers.RunningCount() == 0; },
+                       std::chrono::seconds(10))) {
             state.SkipWithError("the sign-in window did not settle");
             return;
         }
