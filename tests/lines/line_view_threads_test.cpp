@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,9 +74,15 @@ TEST_F(LineViewThreadsTest, ADelayedRefillWhileTheWindowSearchesDoesNotDeadlock)
     MergeGroups(catalogues.DynamicLines, ManyLines(20000, 10));
     values.lineMode = kDynamicMode;
     // A merge that keeps taking the list's lock, as a finished download does.
-    std::atomic<bool> churn{true};
-    workers.Start([&] {
-        while (churn) {
+    // The flag is shared, and lowered whichever way the test ends: the fixture
+    // joins its workers only after the test body, whose locals are gone by then.
+    auto churn = std::make_shared<std::atomic<bool>>(true);
+    struct LowerOnExit {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~LowerOnExit() { *flag = false; }
+    } lowerOnExit{churn};
+    workers.Start([this, churn] {
+        while (*churn) {
             MergeGroups(catalogues.DynamicLines, ManyLines(20000, 10));
         }
     });
@@ -87,7 +94,7 @@ TEST_F(LineViewThreadsTest, ADelayedRefillWhileTheWindowSearchesDoesNotDeadlock)
     Search("省份1");
     // The refill runs here, on the window thread, while the merges go on.
     clock.Advance(std::chrono::milliseconds(1));
-    churn = false;
+    *churn = false;
     EXPECT_EQ(超级列表框_省份->RowCount(), 11);
     ASSERT_TRUE(WaitUntil([&] { return fake.fetches.load() == 1; }));
 }
