@@ -26,6 +26,16 @@ void HotkeyTable::Register(int key, int modifiers, std::function<void()> action)
 void HotkeyTable::Register(int key, int modifiers, QObject* context, std::function<void()> action) {
     entries_.push_back(
         Entry{key & 0xFF, modifiers, std::move(action), context != nullptr, context});
+    if (!listenLater_) {
+        Listen();
+    }
+}
+
+void HotkeyTable::Listen() {
+    listenLater_ = false;
+    if (entries_.empty()) {
+        return;
+    }
     if (source_ == nullptr || !source_->Available()) {
         if (!saidNoSource_) {
             saidNoSource_ = true;

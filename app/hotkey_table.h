@@ -34,12 +34,20 @@ public:
     // `source` may be null: then no trigger can fire, which is said once on stderr.
     HotkeyTable(platform::KeyStates* source, toolkit::Workers& workers);
 
-    // Appends a trigger; the first registration starts the watch or the poll.
-    // There is no removal.
+    // Appends a trigger; the first registration starts the watch or the poll,
+    // unless the table was told to listen later. There is no removal.
     void Register(int key, int modifiers, std::function<void()> action);
     // The same for an action that uses `context`: the trigger goes with it, so the
     // action never runs once `context` has been deleted.
     void Register(int key, int modifiers, QObject* context, std::function<void()> action);
+
+    // Registrations from here on leave the key source closed until Listen. Opening
+    // it costs a display connection and an event selection, a few ms a window
+    // being shown need not wait for.
+    void ListenLater() { listenLater_ = true; }
+    // Starts the watch, or else the poll, for the triggers registered so far and
+    // for later ones; once.
+    void Listen();
 
     // One poll, as the timer runs it.
     void Poll();
@@ -66,6 +74,7 @@ private:
     std::vector<Entry> entries_;
     QTimer timer_;
     std::unique_ptr<platform::KeyWatch> watch_;
+    bool listenLater_ = false;
     bool saidNoSource_ = false;
 };
 

@@ -66,7 +66,12 @@ void LoginWindow::OnCreate() {
                              platform::MessageIcon::Error)) {
         return;
     }
+    // The trigger takes its place in the table now; the key source behind it
+    // opens once the window is on the screen, as its display connection and
+    // event selection would hold the window back by some ms.
+    process_.hotkeys->ListenLater();
     process_.hotkeys->Register(platform::vk::kReturn, 0, this, [this] { StartSignIn(); });
+    AfterFirstPaint([this] { process_.hotkeys->Listen(); });
     vpn::HangUp(*process_.platform.remoteAccess, process_.dialer, "");
     // The probe may take its full 8 s against a silent host: it runs beside the
     // window, and the downloads still start only once it has answered online.

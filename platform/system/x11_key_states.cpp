@@ -34,15 +34,28 @@ constexpr KeyMapping kFixedKeys[] = {
 
 }  // namespace
 
-X11KeyStates::X11KeyStates() : display_(XOpenDisplay(nullptr)), available_(display_ != nullptr) {
-    if (display_ != nullptr) {
-        BuildKeyTable();
-    }
-}
+X11KeyStates::X11KeyStates() = default;
 
 X11KeyStates::~X11KeyStates() {
     if (display_ != nullptr) {
         XCloseDisplay(display_);
+    }
+}
+
+bool X11KeyStates::Available() {
+    OpenOnce();
+    return available_;
+}
+
+void X11KeyStates::OpenOnce() {
+    if (opened_) {
+        return;
+    }
+    opened_ = true;
+    display_ = XOpenDisplay(nullptr);
+    available_ = display_ != nullptr;
+    if (available_) {
+        BuildKeyTable();
     }
 }
 
@@ -70,6 +83,7 @@ void X11KeyStates::BuildKeyTable() {
 
 void X11KeyStates::Read(std::array<bool, 256>& down) {
     down.fill(false);
+    OpenOnce();
     if (available_ && display_ == nullptr) {
         display_ = XOpenDisplay(nullptr);
     }
@@ -88,7 +102,7 @@ void X11KeyStates::Read(std::array<bool, 256>& down) {
 }
 
 std::unique_ptr<KeyWatch> X11KeyStates::Watch(Changed changed) {
-    if (!available_) {
+    if (!Available()) {
         return nullptr;
     }
     // The watch takes this connection (or a new one) and closes it in the end.

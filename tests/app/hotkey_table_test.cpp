@@ -120,6 +120,56 @@ TEST(HotkeyTableContext, TheTriggerGoesWithItsContext) {
     EXPECT_EQ(firings.load(), 1);
 }
 
+// Key states that count how often the table asks whether they can be read,
+// which is when a real source connects to its display.
+class CountingKeyStates : public platform::SimulatedKeyStates {
+public:
+    bool Available() override {
+        ++asked;
+        return true;
+    }
+    int asked = 0;
+};
+
+TEST(HotkeyTableListenLater, TheKeySourceStaysClosedUntilListen) {
+    CountingKeyStates keys;
+    toolkit::Workers workers;
+    HotkeyTable table(&keys, workers);
+    std::atomic<int> firings{0};
+    table.ListenLater();
+    table.Register(vk::kReturn, 0, [&firings] { ++firings; });
+    EXPECT_EQ(keys.asked, 0);
+    EXPECT_FALSE(table.Polling());
+
+    // A press that began before the listening fires at its first look.
+    keys.Press(vk::kReturn);
+    table.Listen();
+    EXPECT_TRUE(table.Polling());
+    EXPECT_TRUE(tamsor::testing::WaitUntil([&] { return firings.load() == 1; }));
+    // Later registrations and calls change nothing: one poll, one firing per press.
+    table.Register(vk::kReturn, kModCtrl, [] {});
+    table.Listen();
+    EXPECT_TRUE(table.Polling());
+    keys.Release(vk::kReturn);
+    table.Poll();
+    keys.Press(vk::kReturn);
+    EXPECT_TRUE(tamsor::testing::WaitUntil([&] { return firings.load() == 2; }));
+    keys.Release(vk::kReturn);
+    ASSERT_TRUE(workers.WaitAll(std::chrono::seconds(20)));
+}
+
+TEST(HotkeyTableListenLater, ListenBeforeAnyTriggerWaitsForTheFirst) {
+    CountingKeyStates keys;
+    toolkit::Workers workers;
+    HotkeyTable table(&keys, workers);
+    table.ListenLater();
+    table.Listen();
+    EXPECT_EQ(keys.asked, 0);
+    EXPECT_FALSE(table.Polling());
+    table.Register(vk::kReturn, 0, [] {});
+    EXPECT_TRUE(table.Polling());
+}
+
 TEST(HotkeyTablePolling, TheTimerPollsEveryTenMilliseconds) {
     platform::SimulatedKeyStates keys;
     toolkit::Workers workers;

@@ -27,7 +27,8 @@ TEST_F(StartUpTest, CreationRunsTheStartUpSequence) {
     EXPECT_TRUE(windows->login.IsVisible());
     EXPECT_EQ(windows->login.Caption(), "Tamsor");
     EXPECT_EQ(windows->login.size(), LoginWindow::kSize);
-    EXPECT_TRUE(process->hotkeys->Polling());
+    // The Enter trigger's key source opens once the window is drawn.
+    EXPECT_TRUE(WaitUntil([&] { return process->hotkeys->Polling(); }));
     EXPECT_EQ(remoteAccess().HangUps().size(), 1u);
     ASSERT_EQ(remoteAccess().Connections().size(), 1u);
     EXPECT_EQ(remoteAccess().Connections()[0].entryName, "other-program");
@@ -79,16 +80,18 @@ private:
     std::function<void()> take_;
 };
 
-TEST_F(StartUpTest, TheProbeAndThePasswordReadWaitUntilTheWindowIsDrawn) {
+TEST_F(StartUpTest, TheProbeThePasswordReadAndTheKeySourceWaitUntilTheWindowIsDrawn) {
     WriteSetting(service::kRememberPassword, "yes");
     WriteSetting(service::kAccount, "test");
     secrets().Put(kPasswordSecretKey, "test123");
     secrets().HoldAnswers();
     int probesWhenDrawn = -1;
     bool storeAskedWhenDrawn = true;
+    bool keysReadWhenDrawn = true;
     FirstPaintSnapshot snapshot(&windows->login, [&] {
         probesWhenDrawn = internet().ProbeCount();
         storeAskedWhenDrawn = secrets().Waiting();
+        keysReadWhenDrawn = process->hotkeys->Polling();
     });
     windows->Start();
     // The restore itself is done when the window shows; only the slow parts wait.
@@ -98,6 +101,8 @@ TEST_F(StartUpTest, TheProbeAndThePasswordReadWaitUntilTheWindowIsDrawn) {
     ASSERT_TRUE(WaitUntil([&] { return internet().ProbeCount() == 1 && secrets().Waiting(); }));
     EXPECT_EQ(probesWhenDrawn, 0);
     EXPECT_FALSE(storeAskedWhenDrawn);
+    EXPECT_FALSE(keysReadWhenDrawn);
+    EXPECT_TRUE(process->hotkeys->Polling());
     secrets().AnswerPrompt(true);
     EXPECT_TRUE(WaitUntil([&] { return windows->login.编辑框_密码->Text() == "test123"; }));
     EXPECT_TRUE(WaitUntil([&] { return CatalogueRequests(standin) == 2; }));

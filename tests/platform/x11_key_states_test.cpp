@@ -48,15 +48,19 @@ TEST(X11KeyStatesWithoutDisplayTest, IsUnavailableAndReadsAllUp) {
     const char* display = std::getenv("DISPLAY");
     const std::string saved = display != nullptr ? display : "";
     ::unsetenv("DISPLAY");
+    // The display is opened at the first use, so it stays unset until then.
     X11KeyStates keys;
-    if (display != nullptr) {
-        ::setenv("DISPLAY", saved.c_str(), 1);
-    }
-    EXPECT_FALSE(keys.Available());
+    const bool available = keys.Available();
     std::array<bool, 256> down;
     down.fill(true);
     keys.Read(down);
+    if (display != nullptr) {
+        ::setenv("DISPLAY", saved.c_str(), 1);
+    }
+    EXPECT_FALSE(available);
     EXPECT_EQ(std::count(down.begin(), down.end(), true), 0);
+    // Once found missing it stays so: the trigger said it is off, and is.
+    EXPECT_FALSE(keys.Available());
 }
 
 struct KeyCase {
