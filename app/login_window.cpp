@@ -72,7 +72,7 @@ void LoginWindow::OnCreate() {
     process_.hotkeys->ListenLater();
     process_.hotkeys->Register(platform::vk::kReturn, 0, this, [this] { StartSignIn(); });
     AfterFirstPaint([this] { process_.hotkeys->Listen(); });
-    vpn::HangUp(*process_.platform.remoteAccess, process_.dialer, "");
+    vpn::ClearEarlierRun(*process_.platform.remoteAccess, process_.dialer);
     // The probe may take its full 8 s against a silent host: it runs beside the
     // window, and the downloads still start only once it has answered online.
     // It starts once the window is on the screen, as loading the network

@@ -22,13 +22,24 @@ void HangUp(platform::RemoteAccess& remoteAccess, const DialerState& state,
     }
 }
 
-bool IsVpnConnected(platform::RemoteAccess& remoteAccess) {
+void ClearEarlierRun(platform::RemoteAccess& remoteAccess, const DialerState& state) {
+    HangUp(remoteAccess, state, "");
+    remoteAccess.DeletePhonebook(remoteAccess.PhonebookFolder() + kEntryName + ".pbk");
+}
+
+TunnelState QueryTunnel(platform::RemoteAccess& remoteAccess) {
     std::vector<platform::ConnectionInfo> connections;
     if (remoteAccess.ListConnections(connections, kConnectionRoom) != 0) {
-        return false;
+        return TunnelState::Unknown;
     }
-    return std::any_of(connections.begin(), connections.end(),
-                       [](const platform::ConnectionInfo& c) { return c.entryName == kEntryName; });
+    const bool listed =
+        std::any_of(connections.begin(), connections.end(),
+                    [](const platform::ConnectionInfo& c) { return c.entryName == kEntryName; });
+    return listed ? TunnelState::Up : TunnelState::Down;
+}
+
+bool IsVpnConnected(platform::RemoteAccess& remoteAccess) {
+    return QueryTunnel(remoteAccess) == TunnelState::Up;
 }
 
 }  // namespace tamsor::vpn

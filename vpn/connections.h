@@ -16,6 +16,19 @@ namespace tamsor::vpn {
 void HangUp(platform::RemoteAccess& remoteAccess, const DialerState& state,
             const std::string& entryName);
 
+// At start-up: hangs up a tunnel or a dial of Tamsor's entry that an earlier run
+// left behind (a run that was killed, perhaps in the middle of a dial, with the
+// password still handed to the dialer) and removes the entry, which takes any
+// password the dialer still holds for it along.
+void ClearEarlierRun(platform::RemoteAccess& remoteAccess, const DialerState& state);
+
+enum class TunnelState { Up, Down, Unknown };
+
+// Up when a connection of Tamsor's own entry is listed, whatever its state; Down
+// when the list holds none; Unknown when the list cannot be had (the dialer slow,
+// restarting or stopped), which is no news of a drop.
+TunnelState QueryTunnel(platform::RemoteAccess& remoteAccess);
+
 // True when a connection of Tamsor's own entry is listed, whatever its state;
 // false when there is none or the list cannot be had.
 bool IsVpnConnected(platform::RemoteAccess& remoteAccess);

@@ -43,9 +43,10 @@ struct NetworkManagerRemoteAccess::Impl {
     explicit Impl(const std::string& busAddress)
         // A connection of our own (not the shared system-bus one), named after this
         // object, so that a test's private bus and a second back end stay apart.
-        : busName(QStringLiteral("tamsor-networkmanager-%1")
-                      .arg(reinterpret_cast<quintptr>(this), 0, 16)),
-          bus(nm::ConnectBus(busAddress, busName)),
+        : address(busAddress),
+          baseName(QStringLiteral("tamsor-networkmanager-%1")
+                       .arg(reinterpret_cast<quintptr>(this), 0, 16)),
+          bus(Connect()),
           userName(CurrentUserName()) {
         nm::RegisterDbusTypes();
         thread.setObjectName(QStringLiteral("networkmanager-progress"));
@@ -56,18 +57,43 @@ struct NetworkManagerRemoteAccess::Impl {
     }
 
     ~Impl() {
-        relay->Unsubscribe();
         thread.quit();
         thread.wait();
+        relay->Unsubscribe();
         delete relay;
-        QDBusConnection::disconnectFromBus(busName);
+        QDBusConnection::disconnectFromBus(bus.name());
     }
 
-    bool Reachable() const { return bus.isConnected() && subscribed; }
+    QDBusConnection Connect() {
+        return nm::ConnectBus(address, QStringLiteral("%1-%2").arg(baseName).arg(generation));
+    }
+
+    // The connection to use now, in `current`; false when the bus or the
+    // subscription to NetworkManager's signals is not there. A bus whose daemon
+    // went away (the system bus restarted) is replaced by a new connection, with
+    // the relay subscribed on it, so that the dialer works again without a
+    // restart of the program. Not on the relay's own thread, whose callbacks may
+    // call in here while the relay is being moved over.
+    bool Reachable(QDBusConnection& current) {
+        std::lock_guard lock(busMutex);
+        if (!bus.isConnected() && QThread::currentThread() != &thread) {
+            QDBusConnection::disconnectFromBus(bus.name());
+            ++generation;
+            bus = Connect();
+            // Object paths start again with the daemons behind a new bus.
+            std::lock_guard handlesLock(mutex);
+            handles.clear();
+            paths.clear();
+            subscribed = bus.isConnected() && relay->Resubscribe(bus);
+        }
+        current = bus;
+        return bus.isConnected() && subscribed;
+    }
 
     // The object path of this user's profile of `entryName`, or the error code.
-    uint32_t FindProfile(const std::string& entryName, QString& path) {
-        SettingsProxy settings(nm::kService, nm::kSettingsPath, bus);
+    uint32_t FindProfile(const QDBusConnection& connection, const std::string& entryName,
+                         QString& path) {
+        SettingsProxy settings(nm::kService, nm::kSettingsPath, connection);
         settings.setTimeout(nm::kReadTimeoutMs);
         QDBusPendingReply<QDBusObjectPath> reply = settings.GetConnectionByUuid(
             QString::fromStdString(nm::ProfileUuid(entryName, userName)));
@@ -83,8 +109,9 @@ struct NetworkManagerRemoteAccess::Impl {
         return 0;
     }
 
-    uint32_t UpdateProfile(const QString& path, const nm::Profile& profile) {
-        ProfileProxy proxy(nm::kService, path, bus);
+    uint32_t UpdateProfile(const QDBusConnection& connection, const QString& path,
+                           const nm::Profile& profile) {
+        ProfileProxy proxy(nm::kService, path, connection);
         proxy.setTimeout(nm::kWriteTimeoutMs);
         QDBusPendingReply<QVariantMap> reply =
             proxy.Update2(nm::ToSettings(profile), nm::kInMemory, {});
@@ -110,12 +137,15 @@ struct NetworkManagerRemoteAccess::Impl {
         return found == paths.end() ? QString() : found->second;
     }
 
-    QString busName;
-    QDBusConnection bus;
-    std::string userName;
-    QThread thread;
+    const std::string address;
+    const QString baseName;
+    std::mutex busMutex;  // guards the four that follow
+    int generation = 0;
+    QDBusConnection bus{QString()};
     nm::ProgressRelay* relay = nullptr;  // lives on `thread`
     bool subscribed = false;
+    const std::string userName;
+    QThread thread;
 
     std::mutex mutex;  // guards what follows
     std::map<std::string, VpnEntry> entries;
@@ -140,19 +170,19 @@ void NetworkManagerRemoteAccess::DeletePhonebook(const std::string& path) {
         std::lock_guard lock(impl_->mutex);
         impl_->entries.erase(entryName);
     }
+    QDBusConnection bus{QString()};
     QString profilePath;
-    if (!impl_->Reachable() || impl_->FindProfile(entryName, profilePath) != 0) {
+    if (!impl_->Reachable(bus) || impl_->FindProfile(bus, entryName, profilePath) != 0) {
         return;
     }
     // Only a profile of our own identity that lives in memory is ours to remove;
     // a profile saved to disk under the same identity is left alone.
-    const nm::Properties properties =
-        nm::GetAllProperties(impl_->bus, profilePath,
-                             QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"));
+    const nm::Properties properties = nm::GetAllProperties(
+        bus, profilePath, QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"));
     if (properties.error != 0 || !properties.values.value(QStringLiteral("Unsaved")).toBool()) {
         return;
     }
-    ProfileProxy proxy(nm::kService, profilePath, impl_->bus);
+    ProfileProxy proxy(nm::kService, profilePath, bus);
     proxy.setTimeout(nm::kWriteTimeoutMs);
     proxy.Delete().waitForFinished();
 }
@@ -163,15 +193,16 @@ uint32_t NetworkManagerRemoteAccess::WriteEntry(const std::string&, const std::s
     if (!profile) {
         return nm::kEntryInvalid;
     }
-    if (!impl_->Reachable()) {
+    QDBusConnection bus{QString()};
+    if (!impl_->Reachable(bus)) {
         return nm::kNetworkManagerUnreachable;
     }
     QString path;
-    uint32_t result = impl_->FindProfile(entryName, path);
+    uint32_t result = impl_->FindProfile(bus, entryName, path);
     if (result == 0) {
-        result = impl_->UpdateProfile(path, *profile);
+        result = impl_->UpdateProfile(bus, path, *profile);
     } else if (result == nm::kEntryNotFound) {
-        SettingsProxy settings(nm::kService, nm::kSettingsPath, impl_->bus);
+        SettingsProxy settings(nm::kService, nm::kSettingsPath, bus);
         settings.setTimeout(nm::kWriteTimeoutMs);
         QDBusPendingReply<QDBusObjectPath, QVariantMap> reply = settings.AddConnection2(
             nm::ToSettings(*profile), nm::kInMemory | nm::kBlockAutoconnect, {});
@@ -201,18 +232,19 @@ uint32_t NetworkManagerRemoteAccess::Dial(const std::string&, const DialParams& 
     if (!profile) {
         return nm::kEntryInvalid;
     }
-    if (!impl_->Reachable()) {
+    QDBusConnection bus{QString()};
+    if (!impl_->Reachable(bus)) {
         return nm::kNetworkManagerUnreachable;
     }
     QString profilePath;
-    if (const uint32_t found = impl_->FindProfile(params.entryName, profilePath); found != 0) {
+    if (const uint32_t found = impl_->FindProfile(bus, params.entryName, profilePath); found != 0) {
         return found;
     }
     // The account and password reach NetworkManager with the profile (in memory).
-    if (const uint32_t updated = impl_->UpdateProfile(profilePath, *profile); updated != 0) {
+    if (const uint32_t updated = impl_->UpdateProfile(bus, profilePath, *profile); updated != 0) {
         return updated;
     }
-    ManagerProxy manager(nm::kService, nm::kManagerPath, impl_->bus);
+    ManagerProxy manager(nm::kService, nm::kManagerPath, bus);
     manager.setTimeout(nm::kWriteTimeoutMs);
     QDBusPendingReply<QDBusObjectPath> reply = manager.ActivateConnection(
         QDBusObjectPath(profilePath), QDBusObjectPath(QStringLiteral("/")),
@@ -223,6 +255,7 @@ uint32_t NetworkManagerRemoteAccess::Dial(const std::string&, const DialParams& 
     }
     const QString activePath = reply.value().path();
     handle = impl_->HandleOf(activePath);
+    std::lock_guard lock(impl_->busMutex);
     QMetaObject::invokeMethod(
         impl_->relay,
         [relay = impl_->relay, activePath, profilePath, progress = std::move(progress)] {
@@ -234,10 +267,11 @@ uint32_t NetworkManagerRemoteAccess::Dial(const std::string&, const DialParams& 
 
 uint32_t NetworkManagerRemoteAccess::ListConnections(std::vector<ConnectionInfo>& connections,
                                                      size_t room) {
-    if (!impl_->Reachable()) {
+    QDBusConnection bus{QString()};
+    if (!impl_->Reachable(bus)) {
         return nm::kNetworkManagerUnreachable;
     }
-    const nm::Properties manager = nm::GetAllProperties(impl_->bus, nm::kManagerPath, nm::kService);
+    const nm::Properties manager = nm::GetAllProperties(bus, nm::kManagerPath, nm::kService);
     if (manager.error != 0) {
         return manager.error;
     }
@@ -246,8 +280,7 @@ uint32_t NetworkManagerRemoteAccess::ListConnections(std::vector<ConnectionInfo>
     std::vector<ConnectionInfo> found;
     for (const QDBusObjectPath& path : active) {
         const nm::Properties properties = nm::GetAllProperties(
-            impl_->bus, path.path(),
-            QStringLiteral("org.freedesktop.NetworkManager.Connection.Active"));
+            bus, path.path(), QStringLiteral("org.freedesktop.NetworkManager.Connection.Active"));
         // A connection that went away between the two reads is simply not listed.
         if (properties.error != 0 || !properties.values.value(QStringLiteral("Vpn")).toBool() ||
             properties.values.value(QStringLiteral("State")).toUInt() >= nm::kActiveDeactivated) {
@@ -255,16 +288,24 @@ uint32_t NetworkManagerRemoteAccess::ListConnections(std::vector<ConnectionInfo>
         }
         ConnectionInfo info;
         info.handle = impl_->HandleOf(path.path());
-        info.entryName = properties.values.value(QStringLiteral("Id")).toString().toStdString();
+        const std::string id =
+            properties.values.value(QStringLiteral("Id")).toString().toStdString();
+        const std::string uuid =
+            properties.values.value(QStringLiteral("Uuid")).toString().toStdString();
         info.deviceType = "vpn";
-        {
+        // Ours by the identity we gave the profile, never by its name alone:
+        // another program's VPN that happens to bear our entry's name is listed
+        // under a name that no entry of ours can have, so it is never taken for
+        // ours (and never hung up by name).
+        if (uuid == nm::ProfileUuid(id, impl_->userName)) {
+            info.entryName = id;
             std::lock_guard lock(impl_->mutex);
-            const auto entry = impl_->entries.find(info.entryName);
-            const std::string ours = nm::ProfileUuid(info.entryName, impl_->userName);
-            if (entry != impl_->entries.end() &&
-                properties.values.value(QStringLiteral("Uuid")).toString().toStdString() == ours) {
+            const auto entry = impl_->entries.find(id);
+            if (entry != impl_->entries.end()) {
                 info.deviceName = entry->second.deviceName;
             }
+        } else {
+            info.entryName = id + " [" + uuid + "]";
         }
         found.push_back(std::move(info));
     }
@@ -277,10 +318,11 @@ uint32_t NetworkManagerRemoteAccess::ListConnections(std::vector<ConnectionInfo>
 
 void NetworkManagerRemoteAccess::HangUp(ConnectionHandle handle) {
     const QString path = impl_->PathOf(handle);
-    if (path.isEmpty() || !impl_->Reachable()) {
+    QDBusConnection bus{QString()};
+    if (path.isEmpty() || !impl_->Reachable(bus)) {
         return;
     }
-    ManagerProxy manager(nm::kService, nm::kManagerPath, impl_->bus);
+    ManagerProxy manager(nm::kService, nm::kManagerPath, bus);
     manager.setTimeout(nm::kWriteTimeoutMs);
     manager.DeactivateConnection(QDBusObjectPath(path)).waitForFinished();
 }

@@ -7,10 +7,14 @@
 // Dialing activates it; progress comes from the activation's state signals;
 // connections are NetworkManager's active VPN connections; hang-up deactivates.
 //
+// Our profile and our connections are known by the profile's UUID, fixed per user
+// and entry name; another program's VPN of the same name is never taken for ours.
+//
 // Threading: the methods run on the calling thread (the window thread, or the
 // progress thread itself after a fault notification) as synchronous D-Bus calls,
 // each bounded by a timeout. Progress callbacks run on the back end's own
-// D-Bus thread (see ProgressRelay).
+// D-Bus thread (see ProgressRelay). When the bus daemon goes away (the system
+// bus restarted), the next call connects anew.
 #include <memory>
 #include <string>
 

@@ -104,13 +104,14 @@ protected:
 
 TEST_F(NetworkManagerConnectTest, ConnectSwitchAndDisconnectFromTheButtons) {
     const QString foreignProfile = ActivateForeignVpn(QStringLiteral("Other VPN"), 0x2);
-    ASSERT_TRUE(WaitUntil([&] { return ListedNames() == std::vector<std::string>{"Other VPN"}; }));
+    const std::string foreign = ForeignListedName(foreignProfile);
+    ASSERT_TRUE(WaitUntil([&] { return ListedNames() == std::vector<std::string>{foreign}; }));
 
     QTest::mouseClick(&connectButton_, Qt::LeftButton);
     EXPECT_EQ(panel_->LastDialResult(), vpn::DialResult::Connected);
     EXPECT_EQ(status_.Text(), "连接成功");
     EXPECT_EQ(connectButton_.Tag(), "断开");
-    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Other VPN", "Tamsor"}));
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{foreign, "Tamsor"}));
     ASSERT_TRUE(WaitForAddressOtherThan(""));
     const std::string first = currentIp_.Text();
     EXPECT_FALSE(location_.Text().empty());
@@ -119,11 +120,11 @@ TEST_F(NetworkManagerConnectTest, ConnectSwitchAndDisconnectFromTheButtons) {
     QTest::mouseClick(&switchIpButton_, Qt::LeftButton);
     EXPECT_EQ(status_.Text(), "连接成功");
     ASSERT_TRUE(WaitForAddressOtherThan(first));
-    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Other VPN", "Tamsor"}));
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{foreign, "Tamsor"}));
     ASSERT_TRUE(workers_.WaitAll(std::chrono::seconds(30)));
 
     QTest::mouseClick(&connectButton_, Qt::LeftButton);
-    EXPECT_TRUE(WaitUntil([&] { return ListedNames() == std::vector<std::string>{"Other VPN"}; }));
+    EXPECT_TRUE(WaitUntil([&] { return ListedNames() == std::vector<std::string>{foreign}; }));
     panel_->RefreshConnectButton();
     EXPECT_EQ(connectButton_.Tag(), "连接");
     EXPECT_FALSE(ProfileSettings(foreignProfile).isEmpty());

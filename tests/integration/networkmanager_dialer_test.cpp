@@ -98,24 +98,32 @@ TEST_F(NetworkManagerDialerTest, RedialRightAfterHangUpConnects) {
     EXPECT_EQ(ListedNames(), std::vector<std::string>{"Tamsor"});
 }
 
-// Another program's VPN is listed under its own name, so the dialer can tell it
-// from its own; hanging up Tamsor's connection and deleting Tamsor's phonebook
-// leave that VPN and its profile alone.
+// Another program's VPN is listed under its own name and its profile's UUID, a
+// name no entry of ours can bear, so the dialer can tell it from its own; hanging
+// up Tamsor's connection and deleting Tamsor's phonebook leave that VPN and its
+// profile alone.
 TEST_F(NetworkManagerDialerTest, ForeignVpnIsListedApartAndLeftAlone) {
     const QString foreignProfile = ActivateForeignVpn(QStringLiteral("Other VPN"), 0x2);
-    ASSERT_TRUE(WaitUntil([&] { return ListedNames() == std::vector<std::string>{"Other VPN"}; }));
+    const std::string foreign = "Other VPN [" +
+                                ProfileSettings(foreignProfile)
+                                    .value(QStringLiteral("connection"))
+                                    .value(QStringLiteral("uuid"))
+                                    .toString()
+                                    .toStdString() +
+                                "]";
+    ASSERT_TRUE(WaitUntil([&] { return ListedNames() == std::vector<std::string>{foreign}; }));
 
     Progress progress;
     const ConnectionHandle handle = DialToEnd(EntryFor(1, "vpn1.example"), "secret", progress);
     ASSERT_NE(handle, 0u);
-    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Other VPN", "Tamsor"}));
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{foreign, "Tamsor"}));
 
     dialer_->HangUp(handle);
-    EXPECT_TRUE(WaitUntil([&] { return ListedNames() == std::vector<std::string>{"Other VPN"}; }));
+    EXPECT_TRUE(WaitUntil([&] { return ListedNames() == std::vector<std::string>{foreign}; }));
     dialer_->DeletePhonebook(kPhonebook);
     EXPECT_TRUE(TamsorProfilePath().isEmpty());
     EXPECT_FALSE(ProfileSettings(foreignProfile).isEmpty());
-    EXPECT_EQ(ListedNames(), std::vector<std::string>{"Other VPN"});
+    EXPECT_EQ(ListedNames(), std::vector<std::string>{foreign});
 }
 
 // A drop after connected (here another client deactivates the tunnel) sends no

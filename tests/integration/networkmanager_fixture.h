@@ -249,6 +249,15 @@ protected:
         return profile.path();
     }
 
+    // How the dialer lists another program's VPN of the profile at `profilePath`:
+    // by its name and its UUID.
+    std::string ForeignListedName(const QString& profilePath) {
+        const QVariantMap connection =
+            ProfileSettings(profilePath).value(QStringLiteral("connection"));
+        return connection.value(QStringLiteral("id")).toString().toStdString() + " [" +
+               connection.value(QStringLiteral("uuid")).toString().toStdString() + "]";
+    }
+
     QVariant ManagerProperty(const QString& path, const QString& interface, const QString& name) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.NetworkManager"), path,

@@ -173,6 +173,17 @@ bool NetworkManagerSandbox::StartNetworkManager() {
     return Command("start-networkmanager") && WaitReady();
 }
 
+bool NetworkManagerSandbox::RestartBus() {
+    if (!Command("restart-bus")) {
+        return false;
+    }
+    QDBusConnection::disconnectFromBus(bus_.name());
+    bus_ = QDBusConnection::connectToBus(
+        QString::fromStdString(busAddress_),
+        QStringLiteral("tamsor-sandbox-%1-%2").arg(work_.path()).arg(++busGeneration_));
+    return bus_.isConnected() && WaitReady();
+}
+
 int NetworkManagerSandbox::RunInside(const std::string& command) {
     QProcess process;
     process.start(QStringLiteral("nsenter"),

@@ -42,6 +42,9 @@ public:
     // Stops the daemon, or starts it again and waits until it is ready.
     bool StopNetworkManager();
     bool StartNetworkManager();
+    // Ends the bus daemon and starts a new one at the same address, with a new
+    // NetworkManager on it; the test's own connection (Bus()) follows.
+    bool RestartBus();
     // Runs a shell command inside the namespaces (for example to take veth0
     // down); returns its exit status.
     int RunInside(const std::string& command);
@@ -58,6 +61,7 @@ private:
     std::string busAddress_;
     std::string insidePid_;
     QDBusConnection bus_{QString()};
+    int busGeneration_ = 0;
 };
 
 }  // namespace tamsor::testing

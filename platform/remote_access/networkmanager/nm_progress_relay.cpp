@@ -1,6 +1,7 @@
 #include "platform/remote_access/networkmanager/nm_progress_relay.h"
 
 #include <QDBusPendingCall>
+#include <QMetaObject>
 #include <utility>
 
 #include "platform/remote_access/networkmanager/nm_bus.h"
@@ -26,13 +27,31 @@ ProgressRelay::ProgressRelay(QDBusConnection bus)
 // slot-signature form of connect(); the generated proxies are bound to one path,
 // which a dial learns only after its first signals may have been sent.
 bool ProgressRelay::Subscribe() {
+    return SubscribeOn(bus_);
+}
+
+bool ProgressRelay::SubscribeOn(QDBusConnection& bus) {
     const bool vpn =
-        bus_.connect(QString(), QString(), kVpnInterface, QStringLiteral("VpnStateChanged"), this,
-                     SLOT(OnVpnStateChanged(uint, uint, QDBusMessage)));
+        bus.connect(QString(), QString(), kVpnInterface, QStringLiteral("VpnStateChanged"), this,
+                    SLOT(OnVpnStateChanged(uint, uint, QDBusMessage)));
     const bool active =
-        bus_.connect(QString(), QString(), kActiveInterface, QStringLiteral("StateChanged"), this,
-                     SLOT(OnActiveStateChanged(uint, uint, QDBusMessage)));
+        bus.connect(QString(), QString(), kActiveInterface, QStringLiteral("StateChanged"), this,
+                    SLOT(OnActiveStateChanged(uint, uint, QDBusMessage)));
     return vpn && active;
+}
+
+// The switch of bus_ is posted before the subscription exists, so it runs on
+// this thread ahead of every signal that the new connection delivers here.
+bool ProgressRelay::Resubscribe(QDBusConnection bus) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, bus] {
+            bus_ = bus;
+            watcher_.setConnection(bus_);
+            OnServiceLost();
+        },
+        Qt::QueuedConnection);
+    return SubscribeOn(bus);
 }
 
 void ProgressRelay::Unsubscribe() {

@@ -29,7 +29,13 @@ public:
 
     // Subscribes to the signals; call once, before the first dial.
     bool Subscribe();
+    // Call once this object's thread has ended (or before it started).
     void Unsubscribe();
+    // Subscribes on `bus`, a new connection made after the old one's bus daemon
+    // went away, from any thread. Nothing of the old bus applies any more: dials
+    // still watched end as with a lost service, on this object's thread, before
+    // any signal of the new bus is handled.
+    bool Resubscribe(QDBusConnection bus);
 
     // Reports the progress of the activation at `activePath` to `callback`,
     // beginning with what arrived before this call. When the dial ends (connected
@@ -56,6 +62,7 @@ private:
         DialProgressCallback callback;
     };
 
+    bool SubscribeOn(QDBusConnection& bus);
     void Deliver(const Event& event);
     void ClearSecrets(const QString& profilePath);
     void OnServiceLost();
