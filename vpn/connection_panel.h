@@ -77,8 +77,9 @@ public:
     // the notifications came.
     void OnDialProgress(uint32_t message, uint32_t state, uint32_t error);
 
-    // The window shows the tunnel as up (tag "断开" or status "连接成功") but no
-    // connection of Tamsor's entry is listed. Window thread.
+    // The window shows the tunnel as up (tag "断开" or status "连接成功") but the
+    // dialer's list holds no connection of Tamsor's entry; a list that cannot be
+    // had is no drop. Window thread.
     bool IsAbnormalDrop();
     // Hang up, let the window settle, refresh the button and click it again: a
     // new dial, or a disconnect when the hang-up has not taken effect. Held back

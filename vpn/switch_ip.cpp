@@ -10,7 +10,9 @@ namespace tamsor::vpn {
 bool ConnectionPanel::IsAbnormalDrop() {
     const bool shownUp = controls_.connectButton->Tag() == kDisconnectTag ||
                          controls_.status->Text() == kConnectedText;
-    return shownUp && !IsVpnConnected(services_.remoteAccess);
+    // A dialer that cannot be asked says nothing of the tunnel: acting on it
+    // would cut the user's adapter or redial a tunnel that may well be up.
+    return shownUp && QueryTunnel(services_.remoteAccess) == TunnelState::Down;
 }
 
 void ConnectionPanel::Redial() {

@@ -156,6 +156,24 @@ TEST_F(KillSwitchTest, DisarmingLeavesTheAdapterDownAndRestoreStillEnablesIt) {
     EXPECT_TRUE(adapters().IsEnabled("WLAN"));
 }
 
+// A dialer that cannot be asked (slow, restarting, stopped) says nothing of the
+// tunnel: the armed switch leaves the adapter alone until the list reads again,
+// and cuts only once the list shows the tunnel gone.
+TEST_F(KillSwitchTest, ADialerThatCannotBeAskedIsNoDrop) {
+    OpenArmed("以太网");
+    TunnelUp();
+    for (const uint32_t failure : {603u, 1u}) {
+        remoteAccess().SetListResult(failure);
+        Tick();
+        EXPECT_TRUE(adapters().Commands().empty()) << "cut on list failure " << failure;
+        EXPECT_EQ(main().透明标签_连接状态->Text(), "连接成功");
+    }
+    remoteAccess().SetListResult(0);
+    remoteAccess().DropAll();
+    Tick();
+    EXPECT_EQ(adapters().Commands(), (std::vector<Command>{{"以太网", false}}));
+}
+
 // Only "断开" on the button or "连接成功" in the status label, with no tunnel
 // listed, is a drop; what a user's disconnect or a redial leaves is not.
 TEST_F(KillSwitchTest, OnlyAWindowThatStillShowsTheTunnelUpCountsAsADrop) {

@@ -151,6 +151,22 @@ TEST_F(ReconnectTest, AutomaticReconnectRedialsADroppedTunnel) {
     EXPECT_EQ(Dials(), 2u) << "redialled with the option off";
 }
 
+// A tunnel the dialer cannot tell about (its list fails) is not redialled: the
+// redial would hang up a tunnel that may well be up.
+TEST_F(ReconnectTest, AutomaticReconnectLeavesATunnelTheDialerCannotTellAbout) {
+    OpenMainWindow();
+    Click(main().autoReconnectBox.label);
+    Connect();
+    remoteAccess().SetListResult(603);
+    clock.Advance(milliseconds(15000));
+    EXPECT_EQ(Dials(), 1u);
+    EXPECT_EQ(Status(), "连接成功");
+    remoteAccess().SetListResult(0);
+    remoteAccess().DropAll();
+    clock.Advance(milliseconds(5000));
+    EXPECT_EQ(Dials(), 2u) << "the drop seen once the list reads again";
+}
+
 TEST_F(ReconnectTest, AnArmedKillSwitchKeepsTheDropFromAutomaticReconnect) {
     WriteSetting(service::kKillSwitch, "yes");
     WriteSetting(service::kKillSwitchAdapter, "以太网");
