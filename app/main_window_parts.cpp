@@ -67,7 +67,9 @@ MainWindow::Parts::Parts(MainWindow& window, Process& process)
                 toolkit::LoadPicture("radio_unselected", {15, 15}), &process.clock}),
       killSwitch(KillSwitchControls(window), KillSwitchServices(window, process, connection)),
       reconnect(ReconnectControls(window), ReconnectServices(process, connection)),
-      newIp(NewIpControls(window), NewIpServices(process, connection)) {
+      newIp(NewIpControls(window), NewIpServices(process, connection)),
+      dropWatch({*process.platform.remoteAccess, connection, killSwitch, process.killSwitch,
+                 reconnect, process.clock}) {
     for (auto [mark, label, text] :
          {std::tuple{window.图片框_PPTP, window.透明标签_PPTP, "PPTP"},
           std::tuple{window.图片框_L2TP, window.透明标签_L2TP, "L2TP"},

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "lines/line_list_view.h"
 #include "platform/toolkit/pictures.h"
+#include "supervision/drop_watch.h"
 #include "supervision/kill_switch.h"
 #include "supervision/new_ip_check.h"
 #include "supervision/reconnect_policies.h"
@@ -34,6 +35,8 @@ struct MainWindow::Parts {
     supervision::KillSwitch killSwitch;
     supervision::ReconnectPolicies reconnect;
     supervision::NewIpCheck newIp;
+    // Last: it hands drops to the two above.
+    supervision::DropWatch dropWatch;
 };
 
 }  // namespace tamsor::app

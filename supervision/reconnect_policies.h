@@ -56,6 +56,7 @@ public:
     ReconnectPolicies(Controls controls, Services services);
 
     void AutoReconnectToggled();
+    bool AutoReconnectOn() const { return controls_.autoReconnect.box->Tag() == "yes"; }
     // Redials after an abnormal drop, unless the kill-switch is armed.
     void AutoReconnectTick();
     // Switches the scheduled reconnect on (not below 15 seconds) or off.

@@ -81,6 +81,7 @@ void ConnectionPanel::RefreshConnectButton() {
 }
 
 void ConnectionPanel::ConnectButtonClicked() {
+    const BusyMark busy(busy_);
     const std::string tag = controls_.connectButton->Tag();
     if (tag == kConnectTag) {
         if (services_.state.dialing) {

@@ -22,6 +22,18 @@ namespace tamsor::vpn {
 
 class ProgressRelay;
 
+// Counts a click or redial as under way for its whole length.
+class BusyMark {
+public:
+    explicit BusyMark(int& count) : count_(count) { ++count_; }
+    ~BusyMark() { --count_; }
+    BusyMark(const BusyMark&) = delete;
+    BusyMark& operator=(const BusyMark&) = delete;
+
+private:
+    int& count_;
+};
+
 struct ConnectionControls {
     toolkit::ImageButton* connectButton;   // 超级按钮_连接
     toolkit::TransparentLabel* status;     // 透明标签_连接状态
@@ -91,6 +103,14 @@ public:
     // the button: the address held has ended, and the listeners hear of it.
     // Window thread.
     void DropHandled();
+    // A drop that no watcher took: the status tells of it, the address labels
+    // read "- -", the report of the fallen tunnel's address stops (it would show
+    // the address outside the tunnel), the button reads "连接" again, and the
+    // listeners hear of it. Window thread.
+    void ShowDrop();
+    // A click, a redial or a dial is under way: their waits let events in, and
+    // what they show meanwhile is theirs, not a drop. Window thread.
+    bool Busy() const { return services_.state.dialing || busy_ > 0; }
 
     void StartPublicIpReport() { report_.Start(); }
     void StopPublicIpReport() { report_.Stop(); }
@@ -116,6 +136,8 @@ private:
     std::vector<ConnectionListener> listeners_;
     // Set while Redial's own connect runs.
     bool redialing_ = false;
+    // Clicks and redials under way, nested ones counted.
+    int busy_ = 0;
     // The connect whose report runs: what it dialled, and whether a redial did.
     ShownAddress reported_;
 };

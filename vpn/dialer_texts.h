@@ -19,6 +19,8 @@ inline constexpr const char* kConnecting = "连接中...";
 inline constexpr const char* kStillConnected = "已连接";
 inline constexpr const char* kDisconnected = "已断开";
 inline constexpr const char* kNoAddress = "- -";
+// The status after a drop that nobody asked for and no option handled.
+inline constexpr const char* kDroppedText = "检测到异常掉线，连接已断开";
 
 inline constexpr const char* kSwitching = "切换中...";
 inline constexpr const char* kQuerying = "连接成功查询中...";

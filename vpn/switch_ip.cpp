@@ -21,6 +21,7 @@ void ConnectionPanel::Redial() {
     if (services_.state.dialing) {
         return;
     }
+    const BusyMark busy(busy_);
     HangUp(services_.remoteAccess, services_.state, "");
     PauseFor(services_.state, 10);
     RefreshConnectButton();
@@ -38,6 +39,15 @@ void ConnectionPanel::SwitchIpClicked() {
     controls_.location->SetText(kSwitching);
     controls_.status->SetText(kSwitching);
     Redial();
+}
+
+void ConnectionPanel::ShowDrop() {
+    report_.Stop();
+    controls_.status->SetText(kDroppedText);
+    controls_.currentIp->SetText(kNoAddress);
+    controls_.location->SetText(kNoAddress);
+    RefreshConnectButton();
+    DropHandled();
 }
 
 void ConnectionPanel::DropHandled() {

@@ -327,6 +327,11 @@ void NetworkManagerRemoteAccess::HangUp(ConnectionHandle handle) {
     manager.DeactivateConnection(QDBusObjectPath(path)).waitForFinished();
 }
 
+void NetworkManagerRemoteAccess::SetConnectionsChanged(std::function<void()> changed) {
+    std::lock_guard lock(impl_->busMutex);
+    impl_->relay->SetConnectionsChanged(std::move(changed));
+}
+
 std::string NetworkManagerRemoteAccess::ErrorText(uint32_t code) {
     return nm::TextForCode(code);
 }

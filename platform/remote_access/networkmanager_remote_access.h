@@ -37,6 +37,7 @@ public:
     uint32_t ListConnections(std::vector<ConnectionInfo>& connections, size_t room) override;
     void HangUp(ConnectionHandle handle) override;
     std::string ErrorText(uint32_t code) override;
+    void SetConnectionsChanged(std::function<void()> changed) override;
 
 private:
     struct Impl;

@@ -69,6 +69,13 @@ public:
     virtual uint32_t ListConnections(std::vector<ConnectionInfo>& connections, size_t room) = 0;
     virtual void HangUp(ConnectionHandle handle) = 0;
     virtual std::string ErrorText(uint32_t code) = 0;
+
+    // `changed` is called, on any thread, whenever the connections may have
+    // changed: a tunnel came up, fell or was hung up, or the dialer's service
+    // went away. Only a hint to look again; the list stays the truth. Once this
+    // returns, the previous function is no longer called. A dialer that cannot
+    // tell never calls it.
+    virtual void SetConnectionsChanged(std::function<void()> changed) { (void)changed; }
 };
 
 }  // namespace tamsor::platform

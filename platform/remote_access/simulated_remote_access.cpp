@@ -82,6 +82,7 @@ void SimulatedRemoteAccess::DropAll() {
         connections_.clear();
     }
     changed_.notify_all();
+    TellConnectionsChanged();
 }
 
 void SimulatedRemoteAccess::DropEntry(const std::string& entryName) {
@@ -91,6 +92,7 @@ void SimulatedRemoteAccess::DropEntry(const std::string& entryName) {
                       [&entryName](const ConnectionInfo& c) { return c.entryName == entryName; });
     }
     changed_.notify_all();
+    TellConnectionsChanged();
 }
 
 void SimulatedRemoteAccess::DropOnSignal() {
@@ -245,6 +247,19 @@ void SimulatedRemoteAccess::HangUp(ConnectionHandle handle) {
         });
     }
     changed_.notify_all();
+    TellConnectionsChanged();
+}
+
+void SimulatedRemoteAccess::SetConnectionsChanged(std::function<void()> changed) {
+    std::lock_guard lock(connectionsChangedMutex_);
+    connectionsChanged_ = std::move(changed);
+}
+
+void SimulatedRemoteAccess::TellConnectionsChanged() {
+    std::lock_guard lock(connectionsChangedMutex_);
+    if (connectionsChanged_) {
+        connectionsChanged_();
+    }
 }
 
 std::string SimulatedRemoteAccess::ErrorText(uint32_t code) {

@@ -71,8 +71,10 @@ public:
     uint32_t ListConnections(std::vector<ConnectionInfo>& connections, size_t room) override;
     void HangUp(ConnectionHandle handle) override;
     std::string ErrorText(uint32_t code) override;
+    void SetConnectionsChanged(std::function<void()> changed) override;
 
 private:
+    void TellConnectionsChanged();
     void Notify(ConnectionHandle handle, const std::vector<Step>& steps,
                 const DialProgressCallback& progress);
     bool Listed(ConnectionHandle handle) const;
@@ -102,6 +104,9 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<Notifier> notifiers_;
+    // Held while the function runs (never with mutex_ taken after it).
+    std::mutex connectionsChangedMutex_;
+    std::function<void()> connectionsChanged_;
 };
 
 }  // namespace tamsor::platform

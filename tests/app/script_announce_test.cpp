@@ -53,8 +53,9 @@ TEST_F(ScriptAnnounceTest, ADropNobodyWatchesIsAnnouncedWithinASecond) {
     EXPECT_EQ(client->Announced(QStringLiteral("PublicIp")), QString());
     EXPECT_EQ(client->Announced(QStringLiteral("Location")), QString());
     ExpectAnnouncedAsRead();
-    // The window itself keeps showing the tunnel, as it does without a watcher.
-    EXPECT_EQ(main().超级按钮_连接->Tag(), "断开");
+    // The window shows the drop too, with no option watching.
+    EXPECT_EQ(main().超级按钮_连接->Tag(), "连接");
+    EXPECT_EQ(main().透明标签_连接状态->Text(), "检测到异常掉线，连接已断开");
 
     // A script's connect now dials again instead of being told the tunnel is up.
     EXPECT_EQ(ErrorOf(QStringLiteral("Disconnect")),

@@ -2,6 +2,7 @@
 // password handed over for a dial that never ended, another program's VPN that
 // bears the entry's name, and a system bus that went away and came back.
 #include <QDirIterator>
+#include <atomic>
 
 #include "tests/integration/networkmanager_fixture.h"
 #include "vpn/connections.h"
@@ -85,6 +86,26 @@ TEST_F(NetworkManagerDialerTest, TheDialerWorksAgainAfterTheSystemBusRestarted) 
     EXPECT_EQ(ListedNames(), std::vector<std::string>{"Tamsor"});
     dialer_->HangUp(second);
     EXPECT_TRUE(WaitUntil([&] { return ListedNames().empty(); }));
+}
+
+// A tunnel that falls after it was up (no dial watches it any more) is told at
+// once as a change of the connections, and so is the end of the daemon.
+TEST_F(NetworkManagerDialerTest, ADropIsToldAsAChangeOfTheConnections) {
+    Progress progress;
+    ASSERT_NE(DialToEnd(EntryFor(1, "vpn1.example"), "secret", progress), 0u);
+    std::atomic<int> told{0};
+    dialer_->SetConnectionsChanged([&told] { ++told; });
+    const std::vector<QString> tunnels = ActiveVpnPaths();
+    ASSERT_EQ(tunnels.size(), 1u);
+
+    Deactivate(tunnels.front());
+    EXPECT_TRUE(WaitUntil([&] { return told > 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return ListedNames().empty(); }));
+
+    told = 0;
+    ASSERT_TRUE(sandbox_->StopNetworkManager());
+    EXPECT_TRUE(WaitUntil([&] { return told > 0; }));
+    dialer_->SetConnectionsChanged({});
 }
 
 }  // namespace

@@ -88,6 +88,21 @@ void ProgressRelay::OnVpnStateChanged(uint state, uint reason, const QDBusMessag
 
 void ProgressRelay::OnActiveStateChanged(uint state, uint reason, const QDBusMessage& message) {
     Deliver({message.path(), false, state, reason});
+    // Every activation, ours or not, goes through these states, a tunnel that
+    // falls after it was up included (no dial watches it any more by then).
+    TellConnectionsChanged();
+}
+
+void ProgressRelay::SetConnectionsChanged(std::function<void()> changed) {
+    std::lock_guard lock(changedMutex_);
+    changed_ = std::move(changed);
+}
+
+void ProgressRelay::TellConnectionsChanged() {
+    std::lock_guard lock(changedMutex_);
+    if (changed_) {
+        changed_();
+    }
 }
 
 void ProgressRelay::Deliver(const Event& event) {
@@ -133,6 +148,7 @@ void ProgressRelay::OnServiceLost() {
             dial.callback(0, lost->state, lost->error);
         }
     }
+    TellConnectionsChanged();
 }
 
 }  // namespace tamsor::platform::nm

@@ -15,7 +15,9 @@
 #include <QObject>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 
 #include "platform/remote_access/networkmanager/nm_dial_progress.h"
 #include "platform/remote_access/remote_access.h"
@@ -44,6 +46,8 @@ public:
     // thread.
     void Watch(const QString& activePath, const QString& profilePath,
                DialProgressCallback callback);
+    // From any thread; see RemoteAccess::SetConnectionsChanged.
+    void SetConnectionsChanged(std::function<void()> changed);
 
 public Q_SLOTS:
     void OnVpnStateChanged(uint state, uint reason, const QDBusMessage& message);
@@ -64,6 +68,7 @@ private:
 
     bool SubscribeOn(QDBusConnection& bus);
     void Deliver(const Event& event);
+    void TellConnectionsChanged();
     void ClearSecrets(const QString& profilePath);
     void OnServiceLost();
 
@@ -73,6 +78,10 @@ private:
     // arrive before its dial learns the path. Bounded; the oldest go first.
     std::deque<Event> unclaimed_;
     std::map<QString, Dial> dials_;
+    // Held while the function runs, so that replacing it waits for a call in
+    // flight to end.
+    std::mutex changedMutex_;
+    std::function<void()> changed_;
 };
 
 }  // namespace tamsor::platform::nm
