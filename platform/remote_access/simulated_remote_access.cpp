@@ -82,7 +82,7 @@ void SimulatedRemoteAccess::DropAll() {
         connections_.clear();
     }
     changed_.notify_all();
-    TellConnectionsChanged();
+    connectionsChanged_.Tell();
 }
 
 void SimulatedRemoteAccess::DropEntry(const std::string& entryName) {
@@ -92,7 +92,7 @@ void SimulatedRemoteAccess::DropEntry(const std::string& entryName) {
                       [&entryName](const ConnectionInfo& c) { return c.entryName == entryName; });
     }
     changed_.notify_all();
-    TellConnectionsChanged();
+    connectionsChanged_.Tell();
 }
 
 void SimulatedRemoteAccess::DropOnSignal() {
@@ -247,19 +247,11 @@ void SimulatedRemoteAccess::HangUp(ConnectionHandle handle) {
         });
     }
     changed_.notify_all();
-    TellConnectionsChanged();
+    connectionsChanged_.Tell();
 }
 
 void SimulatedRemoteAccess::SetConnectionsChanged(std::function<void()> changed) {
-    std::lock_guard lock(connectionsChangedMutex_);
-    connectionsChanged_ = std::move(changed);
-}
-
-void SimulatedRemoteAccess::TellConnectionsChanged() {
-    std::lock_guard lock(connectionsChangedMutex_);
-    if (connectionsChanged_) {
-        connectionsChanged_();
-    }
+    connectionsChanged_.Set(std::move(changed));
 }
 
 std::string SimulatedRemoteAccess::ErrorText(uint32_t code) {

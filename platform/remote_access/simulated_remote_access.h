@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/remote_access/connections_changed_hint.h"
 #include "platform/remote_access/remote_access.h"
 
 namespace tamsor::platform {
@@ -74,7 +75,6 @@ public:
     void SetConnectionsChanged(std::function<void()> changed) override;
 
 private:
-    void TellConnectionsChanged();
     void Notify(ConnectionHandle handle, const std::vector<Step>& steps,
                 const DialProgressCallback& progress);
     bool Listed(ConnectionHandle handle) const;
@@ -104,9 +104,7 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<Notifier> notifiers_;
-    // Held while the function runs (never with mutex_ taken after it).
-    std::mutex connectionsChangedMutex_;
-    std::function<void()> connectionsChanged_;
+    ConnectionsChangedHint connectionsChanged_;
 };
 
 }  // namespace tamsor::platform

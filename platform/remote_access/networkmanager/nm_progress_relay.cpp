@@ -90,19 +90,11 @@ void ProgressRelay::OnActiveStateChanged(uint state, uint reason, const QDBusMes
     Deliver({message.path(), false, state, reason});
     // Every activation, ours or not, goes through these states, a tunnel that
     // falls after it was up included (no dial watches it any more by then).
-    TellConnectionsChanged();
+    connectionsChanged_.Tell();
 }
 
 void ProgressRelay::SetConnectionsChanged(std::function<void()> changed) {
-    std::lock_guard lock(changedMutex_);
-    changed_ = std::move(changed);
-}
-
-void ProgressRelay::TellConnectionsChanged() {
-    std::lock_guard lock(changedMutex_);
-    if (changed_) {
-        changed_();
-    }
+    connectionsChanged_.Set(std::move(changed));
 }
 
 void ProgressRelay::Deliver(const Event& event) {
@@ -148,7 +140,7 @@ void ProgressRelay::OnServiceLost() {
             dial.callback(0, lost->state, lost->error);
         }
     }
-    TellConnectionsChanged();
+    connectionsChanged_.Tell();
 }
 
 }  // namespace tamsor::platform::nm

@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/remote_access/connections_changed_hint.h"
 #include "platform/remote_access/networkmanager/nm_dial_progress.h"
 #include "platform/remote_access/remote_access.h"
 
@@ -68,7 +69,6 @@ private:
 
     bool SubscribeOn(QDBusConnection& bus);
     void Deliver(const Event& event);
-    void TellConnectionsChanged();
     void ClearSecrets(const QString& profilePath);
     void OnServiceLost();
 
@@ -78,10 +78,7 @@ private:
     // arrive before its dial learns the path. Bounded; the oldest go first.
     std::deque<Event> unclaimed_;
     std::map<QString, Dial> dials_;
-    // Held while the function runs, so that replacing it waits for a call in
-    // flight to end.
-    std::mutex changedMutex_;
-    std::function<void()> changed_;
+    ConnectionsChangedHint connectionsChanged_;
 };
 
 }  // namespace tamsor::platform::nm
