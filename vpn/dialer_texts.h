@@ -26,5 +26,8 @@ inline constexpr const char* kSwitching = "切换中...";
 inline constexpr const char* kQuerying = "连接成功查询中...";
 inline constexpr const char* kLineMayHaveNoNetwork = "当前线路可能无网络";
 inline constexpr const char* kReconnectOrChangeLine = "请重连或者更换线路";
+// The address label once every query of the public address failed; the
+// location label reads kReconnectOrChangeLine beside it.
+inline constexpr const char* kPublicIpUnknown = "IP查询失败";
 
 }  // namespace tamsor::vpn

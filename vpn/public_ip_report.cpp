@@ -48,15 +48,7 @@ void PublicIpReport::ReportPublicIp() {
     Show(kQuerying, kQuerying);
     for (int attempt = 1; attempt <= kReportAttempts && !Stopped(); ++attempt) {
         if (services_.internet.IsOnline()) {
-            const service::PublicIpReply reply = services_.client.QueryPublicIp();
-            PauseFor(services_.state, 100);
-            if (reply.replied) {
-                PauseFor(services_.state, 100);
-                PauseFor(services_.state, 100);
-                Show(reply.ip, reply.location);
-                TellShown(reply.ip, reply.location);
-            }
-            // Without a reply the labels keep the querying text.
+            QueryWhileOnline();
             return;
         }
         if (!services_.internet.IsOnline() && attempt == kReportNoNetworkAttempt) {
@@ -64,6 +56,27 @@ void PublicIpReport::ReportPublicIp() {
         }
         PauseFor(services_.state, 500);
     }
+}
+
+// A query that fails (no reply, a refused certificate, a page without an
+// address) is asked again a few times; then the labels say so instead of
+// querying for good.
+void PublicIpReport::QueryWhileOnline() {
+    for (int query = 1; query <= kReportQueries && !Stopped(); ++query) {
+        const service::PublicIpReply reply = services_.client.QueryPublicIp();
+        PauseFor(services_.state, 100);
+        if (reply.replied && !reply.ip.empty()) {
+            PauseFor(services_.state, 100);
+            PauseFor(services_.state, 100);
+            Show(reply.ip, reply.location);
+            TellShown(reply.ip, reply.location);
+            return;
+        }
+        if (query < kReportQueries) {
+            PauseFor(services_.state, kReportQueryPauseMs);
+        }
+    }
+    Show(kPublicIpUnknown, kReconnectOrChangeLine);
 }
 
 }  // namespace tamsor::vpn

@@ -15,6 +15,9 @@ namespace tamsor::vpn {
 
 inline constexpr int kReportAttempts = 20;
 inline constexpr int kReportNoNetworkAttempt = 15;
+// Queries of the address while online, and the pause after each that failed.
+inline constexpr int kReportQueries = 3;
+inline constexpr int kReportQueryPauseMs = 2000;
 
 class PublicIpReport {
 public:
@@ -46,6 +49,7 @@ public:
 private:
     // The body of the report's worker.
     void ReportPublicIp();
+    void QueryWhileOnline();
     void Show(const std::string& ip, const std::string& location);
     void TellShown(const std::string& ip, const std::string& location);
 

@@ -1,7 +1,9 @@
 // Switch IP, the abnormal-drop test and the public-IP report.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <thread>
 
 #include "tests/vpn/panel_fixture.h"
@@ -182,13 +184,54 @@ TEST_F(SwitchIpTest, OfflineReportShowsTheNoNetworkPairAtThe15thAttemptAndGivesU
     EXPECT_TRUE(standin.Requests().empty());
 }
 
-TEST_F(SwitchIpTest, ReportWithoutAReplyKeepsTheQueryingText) {
+// A query that keeps failing is asked three times, then the labels say so
+// instead of reading "连接成功查询中..." for good; one that answers at its second
+// try shows its address.
+TEST_F(SwitchIpTest, AReportWhoseQueriesFailEndsInAClearText) {
+    struct Case {
+        const char* name;
+        std::function<void(standin::StandinService&)> fault;
+    };
+    const Case cases[] = {
+        {"noReply", [](standin::StandinService& s) { s.SetCloseWithoutReply(true); }},
+        {"errorPage",
+         [](standin::StandinService& s) {
+             s.ForceStatus(500);
+             s.ReplaceBody("/ipinfohtml/", "<html><body>Internal Server Error</body></html>");
+         }},
+        {"brokenBody", [](standin::StandinService& s) { s.SetBrokenBody(true); }},
+    };
+    std::atomic<int> retryPauses = 0;
+    harness->SetPauseHook([&](int ms) {
+        if (!toolkit::IsWindowThread() && ms == kReportQueryPauseMs) {
+            ++retryPauses;
+        }
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin.ResetSwitches();
+        standin.LimitSwitchesToPath("/ipinfohtml/");
+        c.fault(standin);
+        retryPauses = 0;
+        harness->panel->StartPublicIpReport();
+        ASSERT_TRUE(harness->workers.WaitAll(std::chrono::seconds(20)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(harness->currentIp->Text(), "IP查询失败");
+        EXPECT_EQ(harness->location->Text(), "请重连或者更换线路");
+        EXPECT_EQ(retryPauses, 2) << "three queries, two pauses between them";
+    }
+    // A query that answers at its second try shows its address.
+    standin.ResetSwitches();
+    harness->SetPauseHook([&](int ms) {
+        if (!toolkit::IsWindowThread() && ms == kReportQueryPauseMs) {
+            standin.ResetSwitches();
+        }
+    });
+    standin.LimitSwitchesToPath("/ipinfohtml/");
     standin.SetCloseWithoutReply(true);
-    ClickConnect();
-    ASSERT_TRUE(harness->workers.WaitAll(std::chrono::seconds(20)));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(harness->currentIp->Text(), "连接成功查询中...");
-    EXPECT_EQ(harness->location->Text(), "连接成功查询中...");
+    harness->panel->StartPublicIpReport();
+    ASSERT_TRUE(
+        testing::WaitUntil([&] { return harness->currentIp->Text().rfind("203.0.113.", 0) == 0; }));
 }
 
 }  // namespace
