@@ -235,6 +235,8 @@ void IpHistoryStore::MakeReady(const HistoryWriter& writer) {
 }
 
 void IpHistoryStore::KeepInMemory(HistoryFault fault) {
+    // Told before anyone waiting for the rows learns that they stay in memory.
+    Report(std::move(fault));
     {
         std::lock_guard lock(mutex_);
         state_ = State::InMemory;
@@ -246,7 +248,6 @@ void IpHistoryStore::KeepInMemory(HistoryFault fault) {
         TrimInMemoryLocked();
         written_.notify_all();
     }
-    Report(std::move(fault));
 }
 
 bool IpHistoryStore::MoveAsideAndStartAgain(HistoryWriter& writer, const std::string& why) {
@@ -280,8 +281,8 @@ bool IpHistoryStore::MoveAsideAndStartAgain(HistoryWriter& writer, const std::st
         KeepInMemory({HistoryFault::Kind::CannotOpen, opened.cause, {}, {}, opened.message});
         return false;
     }
-    MakeReady(writer);
     Report({HistoryFault::Kind::Corrupt, HistoryFault::Cause::Unknown, {}, aside, why});
+    MakeReady(writer);
     return true;
 }
 

@@ -13,22 +13,11 @@
 
 #include "history/history_file.h"
 #include "history/ip_history_store.h"
+#include "tests/history/history_files.h"
 #include "tests/support/wait.h"
 
 namespace tamsor::history {
 namespace {
-
-HistoryEntry Shown(const std::string& ip, std::int64_t at) {
-    HistoryEntry entry;
-    entry.ip = ip;
-    entry.location = "广东省深圳市 电信";
-    entry.province = "广东";
-    entry.city = "深圳";
-    entry.host = "gd1.lines.tamsor.example";
-    entry.protocol = "L2TP";
-    entry.shownAt = at;
-    return entry;
-}
 
 mode_t ModeOf(const std::string& path) {
     struct stat info {};
@@ -58,9 +47,6 @@ std::vector<std::int64_t> IdsReadOnly(const std::string& file, std::string* inte
     sqlite3_close_v2(db);
     return ids;
 }
-
-// Generous: what the history waits for is a write or two on a loaded machine.
-constexpr std::chrono::milliseconds kBound = std::chrono::seconds(30) * testing::kBoundStretch;
 
 class IpHistoryStoreTest : public ::testing::Test {
 protected:
