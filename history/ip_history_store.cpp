@@ -27,7 +27,7 @@ const char* KindName(HistoryFault::Kind kind) {
         case HistoryFault::Kind::CannotOpen:
             return "cannot open; kept in memory for this run";
         case HistoryFault::Kind::Corrupt:
-            return "damaged; moved aside";
+            return "damaged";
         case HistoryFault::Kind::Locked:
             return "locked by another program; rows wait";
         default:
@@ -130,15 +130,14 @@ bool IpHistoryStore::FileReadableLocked() const {
     return reader_ && (state_ == State::Opening || state_ == State::Ready);
 }
 
-void IpHistoryStore::ReadFailedLocked(int outcome) {
+void IpHistoryStore::ReadFailedLocked(bool damaged) {
     if (state_ != State::Ready) {
         // Not made or not checked yet: the worker's opening tells what is wrong.
         return;
     }
-    const auto read = static_cast<SqlOutcome>(outcome);
     qCWarning(lcHistory) << "cannot read" << file_.c_str()
-                         << (read == SqlOutcome::Corrupt ? "(damaged)" : "(locked or failing)");
-    if (read == SqlOutcome::Corrupt) {
+                         << (damaged ? "(damaged)" : "(locked or failing)");
+    if (damaged) {
         checkAsked_ = true;
         wake_.notify_all();
     }
@@ -161,7 +160,7 @@ bool IpHistoryStore::SeenRecently(const std::string& ip, std::size_t lastCount,
     const std::size_t fromFile = lastCount > newer ? lastCount - newer : 0;
     const SqlOutcome read = reader_->Seen(ip, fromFile, since, &seen);
     if (read != SqlOutcome::Ok) {
-        ReadFailedLocked(static_cast<int>(read));
+        ReadFailedLocked(read == SqlOutcome::Corrupt);
     }
     return seen;
 }
@@ -182,7 +181,7 @@ std::vector<HistoryEntry> IpHistoryStore::Newest(std::size_t limit) {
     const std::size_t queued = entries.size();
     const SqlOutcome read = reader_->Newest(limit - queued, &entries);
     if (read != SqlOutcome::Ok) {
-        ReadFailedLocked(static_cast<int>(read));
+        ReadFailedLocked(read == SqlOutcome::Corrupt);
         return entries;
     }
     // The ends not yet written show as they will be.

@@ -104,7 +104,8 @@ private:
     bool NothingQueuedLocked() const;
     void TrimInMemoryLocked();
     bool FileReadableLocked() const;
-    void ReadFailedLocked(int outcome);
+    // A read of the file failed; a damaged file is checked by the worker.
+    void ReadFailedLocked(bool damaged);
 
     // The worker's side.
     void Work(std::stop_token stop);
