@@ -353,9 +353,11 @@ void IpHistoryStore::Work(std::stop_token stop) {
         wake_.wait_for(lock, stop, length, [] { return false; });
     };
     // The fault being lived with, reported once until a write succeeds.
-    std::optional<HistoryFault::Kind> trouble;
+    bool inTrouble = false;
+    auto trouble = HistoryFault::Kind::WriteFailed;
     const auto tell = [&](HistoryFault::Kind kind, const HistoryWriter::Result& result) {
-        if (trouble != kind) {
+        if (!inTrouble || trouble != kind) {
+            inTrouble = true;
             trouble = kind;
             Report({kind, result.cause, {}, {}, result.message});
         }
@@ -387,9 +389,9 @@ void IpHistoryStore::Work(std::stop_token stop) {
         }
         switch (result.outcome) {
             case SqlOutcome::Ok:
-                if (trouble) {
+                if (inTrouble) {
                     qCWarning(lcHistory) << file_.c_str() << "written again";
-                    trouble.reset();
+                    inTrouble = false;
                 }
                 pause = kFirstPause;
                 break;
@@ -398,7 +400,7 @@ void IpHistoryStore::Work(std::stop_token stop) {
                 pauseFor(kPauseAfterLock);
                 break;
             case SqlOutcome::Corrupt:
-                trouble.reset();
+                inTrouble = false;
                 if (!MoveAsideAndStartAgain(writer, result.message)) {
                     return;
                 }
