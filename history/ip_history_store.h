@@ -50,7 +50,8 @@ inline constexpr std::chrono::milliseconds kFlushAtEnd{2000};
 std::int64_t UnixNow();
 
 struct HistoryStoreOptions {
-    // Told of every fault, on the store's worker thread.
+    // Told of each fault as it starts (a lock that lasts is told once, not at
+    // every try), on the store's worker thread.
     std::function<void(const HistoryFault&)> report;
     std::chrono::milliseconds lockWait = kLockWait;
     std::chrono::milliseconds flushAtEnd = kFlushAtEnd;
