@@ -12,6 +12,9 @@ void EndProgram(Process& process) {
     if (process.releaseRoutine) {
         process.releaseRoutine();
     }
+    // The process ends without unwinding: the history's queued rows go first,
+    // for a bounded time (a file locked by another program does not hold the end).
+    process.ipHistory.WaitWritten(history::kFlushAtEnd);
     process.platform.processControl->End(0);
 }
 

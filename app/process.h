@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/history_failure_notice.h"
 #include "app/hotkey_table.h"
 #include "app/main_window_values.h"
 #include "app/settings_failure_notice.h"
@@ -26,13 +27,18 @@ struct Process {
                      platform::Clock& clockSource = platform::SystemClock())
         : platform(WithSettingsNotice(std::move(platformServices))),
           clock(clockSource),
-          ipHistory(history::HistoryFileIn(platform.config.dataHome)) {}
+          historyNotice(*platform.messageBoxes),
+          ipHistory(history::HistoryFileIn(platform.config.dataHome), history::kDefaultRowLimit,
+                    {[this](const history::HistoryFault& fault) { historyNotice.Report(fault); }}) {
+    }
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
     platform::Platform platform;
     // The time of every timer and delay; tests pass a clock they move by hand.
     platform::Clock& clock;
+    // Tells the user once when the IP history cannot be kept in its file.
+    HistoryFailureNotice historyNotice;
     // Every public address shown, in the user's data folder (in memory when the
     // configuration names none, as in tests).
     history::IpHistoryStore ipHistory;

@@ -42,6 +42,8 @@ struct FullHistory {
         for (int i = 0; i < kRows; ++i) {
             store.Record(Address(i));
         }
+        // The rows are written by the store's worker: the window reads them from the file.
+        store.WaitWritten(std::chrono::minutes(10));
     }
     QTemporaryDir dir;
     history::IpHistoryStore store;
@@ -63,7 +65,9 @@ void BM_RecordOneAddressAtTheBound(benchmark::State& state) {
     history::IpHistoryStore& store = Full().store;
     int i = kRows;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(store.Record(Address(i++)));
+        store.Record(Address(i++));
+        // The caller's part is the queueing; the write is the worker's, timed with it.
+        store.WaitWritten(std::chrono::seconds(60));
     }
     state.counters["rows"] = static_cast<double>(store.RowCount());
 }

@@ -1,12 +1,13 @@
 #include "history/ip_history_store.h"
 
-#include <sqlite3.h>
-
 #include <QLoggingCategory>
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
+#include <cstring>
 
 #include "history/history_file.h"
+#include "history/history_file_reader.h"
+#include "history/history_writer.h"
 
 Q_LOGGING_CATEGORY(lcHistory, "tamsor.history", QtWarningMsg)
 
@@ -14,176 +15,24 @@ namespace tamsor::history {
 
 namespace {
 
-// Shared with the programs that read the history: change it only together
-// with `user_version`.
-constexpr const char* kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS ip_history(
-  id         INTEGER PRIMARY KEY,
-  ip         TEXT    NOT NULL,
-  location   TEXT    NOT NULL DEFAULT '',  -- the location text the report showed (UTF-8)
-  province   TEXT    NOT NULL DEFAULT '',
-  city       TEXT    NOT NULL DEFAULT '',
-  host       TEXT    NOT NULL DEFAULT '',
-  protocol   TEXT    NOT NULL DEFAULT '',  -- "PPTP", "L2TP" or "SSTP"
-  shown_at   INTEGER NOT NULL,             -- Unix seconds (UTC) when the report showed it
-  held_until INTEGER                       -- Unix seconds when the next connect or a
-                                           -- disconnect ended it; NULL while still held
-);
-CREATE INDEX IF NOT EXISTS ip_history_shown_at ON ip_history(shown_at);
-)sql";
-constexpr int kSchemaVersion = 1;
+// After a lock wait that ran out: a short pause, so that a lock that never
+// calls the wait (another program's log being reset) does not spin the worker.
+constexpr auto kPauseAfterLock = std::chrono::milliseconds(100);
+// After another failure: a pause that doubles up to the longest.
+constexpr auto kFirstPause = std::chrono::milliseconds(500);
+constexpr auto kLongestPause = std::chrono::seconds(30);
 
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
-            SQLITE_OK) {
-            qCWarning(lcHistory) << "prepare failed:" << sqlite3_errmsg(db);
-            stmt_ = nullptr;
-        }
+const char* KindName(HistoryFault::Kind kind) {
+    switch (kind) {
+        case HistoryFault::Kind::CannotOpen:
+            return "cannot open; kept in memory for this run";
+        case HistoryFault::Kind::Corrupt:
+            return "damaged";
+        case HistoryFault::Kind::Locked:
+            return "locked by another program; rows wait";
+        default:
+            return "write failed; rows wait";
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    // Resets the statement for a new run, with its bindings cleared.
-    sqlite3_stmt* Fresh() {
-        if (stmt_ != nullptr) {
-            sqlite3_reset(stmt_);
-            sqlite3_clear_bindings(stmt_);
-        }
-        return stmt_;
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
-    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-std::string ColumnText(sqlite3_stmt* stmt, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return text != nullptr
-               ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
-               : std::string();
-}
-
-// Runs a statement that returns no rows; true when it finished.
-bool RunOnce(sqlite3_stmt* stmt) {
-    return stmt != nullptr && sqlite3_step(stmt) == SQLITE_DONE;
-}
-
-}  // namespace
-
-// Closes the connection after the statements (declared after it) are gone.
-struct Connection {
-    explicit Connection(sqlite3* handle) : db(handle) {}
-    ~Connection() { sqlite3_close_v2(db); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    sqlite3* db;
-};
-
-struct IpHistoryStore::Db {
-    explicit Db(sqlite3* handle)
-        : connection(handle),
-          begin(handle, "BEGIN IMMEDIATE"),
-          commit(handle, "COMMIT"),
-          rollback(handle, "ROLLBACK"),
-          endHeld(handle,
-                  "UPDATE ip_history SET held_until = ?1 WHERE id = ?2 AND held_until IS NULL"),
-          insert(handle,
-                 "INSERT INTO ip_history(ip, location, province, city, host, protocol, shown_at)"
-                 " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
-          prune(handle,
-                "DELETE FROM ip_history WHERE id IN"
-                " (SELECT id FROM ip_history ORDER BY shown_at, id LIMIT ?1)"),
-          seen(handle,
-               "SELECT EXISTS(SELECT 1 FROM (SELECT ip FROM ip_history"
-               " ORDER BY shown_at DESC, id DESC LIMIT ?2) WHERE ip = ?1)"
-               " OR EXISTS(SELECT 1 FROM ip_history WHERE shown_at >= ?3 AND ip = ?1)"),
-          newest(handle,
-                 "SELECT id, ip, location, province, city, host, protocol, shown_at, held_until"
-                 " FROM ip_history ORDER BY shown_at DESC, id DESC LIMIT ?1") {}
-
-    sqlite3* Handle() const { return connection.db; }
-
-    // Runs `change` inside one transaction; rolls back when it fails.
-    template <class Change>
-    bool Transaction(Change&& change) {
-        if (!RunOnce(begin.Fresh())) {
-            qCWarning(lcHistory) << "cannot begin:" << sqlite3_errmsg(Handle());
-            return false;
-        }
-        if (change() && RunOnce(commit.Fresh())) {
-            return true;
-        }
-        qCWarning(lcHistory) << "write failed:" << sqlite3_errmsg(Handle());
-        RunOnce(rollback.Fresh());
-        return false;
-    }
-
-    Connection connection;
-    Statement begin, commit, rollback, endHeld, insert, prune, seen, newest;
-    std::int64_t heldRow = 0;  // the row still held, 0 for none
-    std::size_t rows = 0;
-    bool persistent = false;
-};
-
-namespace {
-
-bool Exec(sqlite3* db, const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        qCWarning(lcHistory) << "cannot run" << sql << ":" << (error != nullptr ? error : "");
-        sqlite3_free(error);
-        return false;
-    }
-    return true;
-}
-
-std::int64_t SingleNumber(sqlite3* db, const char* sql) {
-    sqlite3_stmt* stmt = nullptr;
-    std::int64_t value = 0;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-        value = sqlite3_column_int64(stmt, 0);
-    }
-    sqlite3_finalize(stmt);
-    return value;
-}
-
-// Opens `file` (":memory:" when empty) with the schema in place; null on failure.
-sqlite3* OpenDatabase(const std::string& file) {
-    const bool inMemory = file.empty();
-    if (!inMemory && !PrepareHistoryFile(file)) {
-        qCWarning(lcHistory) << "cannot create" << file.c_str();
-        return nullptr;
-    }
-    sqlite3* db = nullptr;
-    const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(inMemory ? ":memory:" : file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        qCWarning(lcHistory) << "cannot open" << file.c_str() << ":" << sqlite3_errmsg(db);
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, 2000);
-    // WAL: a commit is one append, readers never block the writer, and a crash
-    // leaves the committed transactions. NORMAL syncs at checkpoints only: an
-    // application crash loses nothing, a power cut at most the newest rows.
-    const bool ready = (inMemory || Exec(db, "PRAGMA journal_mode=WAL")) &&
-                       Exec(db, "PRAGMA synchronous=NORMAL") && Exec(db, kSchema);
-    if (!ready) {
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
-    if (SingleNumber(db, "PRAGMA user_version") < kSchemaVersion) {
-        Exec(db, "PRAGMA user_version = 1");
-    }
-    return db;
 }
 
 }  // namespace
@@ -194,34 +43,38 @@ std::int64_t UnixNow() {
         .count();
 }
 
-IpHistoryStore::IpHistoryStore(std::string file, std::size_t rowLimit)
-    : file_(std::move(file)), rowLimit_(rowLimit) {}
+IpHistoryStore::IpHistoryStore(std::string file, std::size_t rowLimit, Options options)
+    : file_(std::move(file)), rowLimit_(rowLimit), options_(std::move(options)) {}
 
-IpHistoryStore::~IpHistoryStore() = default;
+IpHistoryStore::~IpHistoryStore() {
+    if (!worker_.joinable()) {
+        return;
+    }
+    if (!WaitWritten(options_.flushAtEnd)) {
+        std::lock_guard lock(mutex_);
+        if (state_ != State::InMemory && !NothingQueuedLocked()) {
+            qCWarning(lcHistory) << "ending with" << queued_.size() << "addresses not written to"
+                                 << file_.c_str();
+        }
+    }
+    worker_.request_stop();
+    worker_.join();
+}
 
 void IpHistoryStore::Open(std::int64_t now) {
-    if (db_) {
+    std::lock_guard lock(mutex_);
+    if (state_ != State::NotOpened) {
         return;
     }
-    sqlite3* handle = OpenDatabase(file_);
-    const bool persistent = handle != nullptr && !file_.empty();
-    if (handle == nullptr) {
-        handle = OpenDatabase({});
-    }
-    if (handle == nullptr) {
+    if (file_.empty()) {
+        state_ = State::InMemory;
         return;
     }
-    db_ = std::make_unique<Db>(handle);
-    db_->persistent = persistent;
-    // A row left held by a run that ended without a disconnect ends now.
-    sqlite3_stmt* stale = nullptr;
-    if (sqlite3_prepare_v2(handle, "UPDATE ip_history SET held_until = ?1 WHERE held_until IS NULL",
-                           -1, &stale, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int64(stale, 1, now);
-        RunOnce(stale);
-    }
-    sqlite3_finalize(stale);
-    db_->rows = static_cast<std::size_t>(SingleNumber(handle, "SELECT COUNT(*) FROM ip_history"));
+    state_ = State::Opening;
+    endStaleAt_ = now;
+    // Reads of the rows already there need not wait for the worker's checks.
+    reader_ = std::make_unique<HistoryFileReader>(file_);
+    worker_ = std::jthread([this](std::stop_token stop) { Work(std::move(stop)); });
 }
 
 void IpHistoryStore::EnsureOpen() {
@@ -230,122 +83,335 @@ void IpHistoryStore::EnsureOpen() {
 
 bool IpHistoryStore::Persistent() {
     EnsureOpen();
-    return db_ && db_->persistent;
+    std::lock_guard lock(mutex_);
+    return state_ == State::Ready;
 }
 
-bool IpHistoryStore::Record(const HistoryEntry& entry) {
+void IpHistoryStore::EndHeldLocked(std::int64_t at) {
+    if (!queued_.empty()) {
+        if (!queued_.back().heldUntil) {
+            queued_.back().heldUntil = at;
+        }
+    } else if (heldRow_ != 0) {
+        endWritten_ = RowEnd{heldRow_, at};
+        heldRow_ = 0;
+    }
+}
+
+bool IpHistoryStore::NothingQueuedLocked() const {
+    return queued_.empty() && !endStaleAt_ && !endWritten_;
+}
+
+void IpHistoryStore::TrimInMemoryLocked() {
+    while (state_ == State::InMemory && queued_.size() > rowLimit_) {
+        queued_.pop_front();
+    }
+}
+
+void IpHistoryStore::Record(const HistoryEntry& entry) {
     EnsureOpen();
-    if (!db_) {
-        return false;
-    }
-    Db& db = *db_;
-    std::size_t pruned = 0;
-    const bool written = db.Transaction([&] {
-        if (db.heldRow != 0) {
-            sqlite3_stmt* end = db.endHeld.Fresh();
-            sqlite3_bind_int64(end, 1, entry.shownAt);
-            sqlite3_bind_int64(end, 2, db.heldRow);
-            if (!RunOnce(end)) {
-                return false;
-            }
-        }
-        sqlite3_stmt* insert = db.insert.Fresh();
-        BindText(insert, 1, entry.ip);
-        BindText(insert, 2, entry.location);
-        BindText(insert, 3, entry.province);
-        BindText(insert, 4, entry.city);
-        BindText(insert, 5, entry.host);
-        BindText(insert, 6, entry.protocol);
-        sqlite3_bind_int64(insert, 7, entry.shownAt);
-        if (!RunOnce(insert)) {
-            return false;
-        }
-        if (db.rows + 1 > rowLimit_) {
-            sqlite3_stmt* prune = db.prune.Fresh();
-            sqlite3_bind_int64(prune, 1, static_cast<std::int64_t>(db.rows + 1 - rowLimit_));
-            if (!RunOnce(prune)) {
-                return false;
-            }
-            pruned = static_cast<std::size_t>(sqlite3_changes(db.Handle()));
-        }
-        return true;
-    });
-    if (written) {
-        db.heldRow = sqlite3_last_insert_rowid(db.Handle());
-        db.rows = db.rows + 1 - pruned;
-    }
-    return written;
+    std::lock_guard lock(mutex_);
+    EndHeldLocked(entry.shownAt);
+    HistoryEntry& queued = queued_.emplace_back(entry);
+    queued.id = 0;
+    queued.heldUntil.reset();
+    TrimInMemoryLocked();
+    wake_.notify_all();
 }
 
-bool IpHistoryStore::EndHeld(std::int64_t at) {
-    if (!db_ || db_->heldRow == 0) {
-        // Nothing was recorded in this run, so nothing is held.
-        return true;
+void IpHistoryStore::EndHeld(std::int64_t at) {
+    // Nothing recorded in this run means nothing held: the file stays unopened.
+    std::lock_guard lock(mutex_);
+    EndHeldLocked(at);
+    wake_.notify_all();
+}
+
+bool IpHistoryStore::FileReadableLocked() const {
+    return reader_ && (state_ == State::Opening || state_ == State::Ready);
+}
+
+void IpHistoryStore::ReadFailedLocked(bool damaged) {
+    if (state_ != State::Ready) {
+        // Not made or not checked yet: the worker's opening tells what is wrong.
+        return;
     }
-    Db& db = *db_;
-    const bool written = db.Transaction([&] {
-        sqlite3_stmt* end = db.endHeld.Fresh();
-        sqlite3_bind_int64(end, 1, at);
-        sqlite3_bind_int64(end, 2, db.heldRow);
-        return RunOnce(end);
-    });
-    if (written) {
-        db.heldRow = 0;
+    qCWarning(lcHistory) << "cannot read" << file_.c_str()
+                         << (damaged ? "(damaged)" : "(locked or failing)");
+    if (damaged) {
+        checkAsked_ = true;
+        wake_.notify_all();
     }
-    return written;
 }
 
 bool IpHistoryStore::SeenRecently(const std::string& ip, std::size_t lastCount,
                                   std::int64_t since) {
     EnsureOpen();
-    if (!db_) {
+    std::lock_guard lock(mutex_);
+    std::size_t newer = 0;
+    for (auto row = queued_.rbegin(); row != queued_.rend(); ++row, ++newer) {
+        if (row->ip == ip && (newer < lastCount || row->shownAt >= since)) {
+            return true;
+        }
+    }
+    if (!FileReadableLocked()) {
         return false;
     }
-    sqlite3_stmt* seen = db_->seen.Fresh();
-    if (seen == nullptr) {
-        return false;
+    bool seen = false;
+    const std::size_t fromFile = lastCount > newer ? lastCount - newer : 0;
+    const SqlOutcome read = reader_->Seen(ip, fromFile, since, &seen);
+    if (read != SqlOutcome::Ok) {
+        ReadFailedLocked(read == SqlOutcome::Corrupt);
     }
-    BindText(seen, 1, ip);
-    sqlite3_bind_int64(seen, 2, static_cast<std::int64_t>(lastCount));
-    sqlite3_bind_int64(seen, 3, since);
-    const bool found = sqlite3_step(seen) == SQLITE_ROW && sqlite3_column_int(seen, 0) != 0;
-    sqlite3_reset(seen);
-    return found;
+    return seen;
 }
 
 std::vector<HistoryEntry> IpHistoryStore::Newest(std::size_t limit) {
     EnsureOpen();
+    std::lock_guard lock(mutex_);
+    // The file keeps no more than the bound, and the queued rows go into it.
+    limit = std::min(limit, rowLimit_);
     std::vector<HistoryEntry> entries;
-    if (!db_) {
+    entries.reserve(std::min(limit, queued_.size() + fileRows_));
+    for (auto row = queued_.rbegin(); row != queued_.rend() && entries.size() < limit; ++row) {
+        entries.push_back(*row);
+    }
+    if (!FileReadableLocked() || entries.size() >= limit) {
         return entries;
     }
-    sqlite3_stmt* newest = db_->newest.Fresh();
-    if (newest == nullptr) {
+    const std::size_t queued = entries.size();
+    const SqlOutcome read = reader_->Newest(limit - queued, &entries);
+    if (read != SqlOutcome::Ok) {
+        ReadFailedLocked(read == SqlOutcome::Corrupt);
         return entries;
     }
-    sqlite3_bind_int64(newest, 1, static_cast<std::int64_t>(limit));
-    entries.reserve(std::min(limit, db_->rows));
-    while (sqlite3_step(newest) == SQLITE_ROW) {
-        HistoryEntry& entry = entries.emplace_back();
-        entry.id = sqlite3_column_int64(newest, 0);
-        entry.ip = ColumnText(newest, 1);
-        entry.location = ColumnText(newest, 2);
-        entry.province = ColumnText(newest, 3);
-        entry.city = ColumnText(newest, 4);
-        entry.host = ColumnText(newest, 5);
-        entry.protocol = ColumnText(newest, 6);
-        entry.shownAt = sqlite3_column_int64(newest, 7);
-        if (sqlite3_column_type(newest, 8) != SQLITE_NULL) {
-            entry.heldUntil = sqlite3_column_int64(newest, 8);
+    // The ends not yet written show as they will be.
+    for (auto row = entries.begin() + static_cast<std::ptrdiff_t>(queued); row != entries.end();
+         ++row) {
+        if (row->heldUntil) {
+            continue;
+        }
+        if (endWritten_ && endWritten_->first == row->id) {
+            row->heldUntil = endWritten_->second;
+        } else if (endStaleAt_) {
+            row->heldUntil = *endStaleAt_;
         }
     }
-    sqlite3_reset(newest);
     return entries;
 }
 
 std::size_t IpHistoryStore::RowCount() {
     EnsureOpen();
-    return db_ ? db_->rows : 0;
+    std::lock_guard lock(mutex_);
+    return std::min(rowLimit_, queued_.size() + (state_ == State::Ready ? fileRows_ : 0));
+}
+
+bool IpHistoryStore::WaitWritten(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    const auto settled = [this] {
+        return state_ == State::NotOpened || state_ == State::InMemory ||
+               (state_ == State::Ready && NothingQueuedLocked() && !checkAsked_);
+    };
+    written_.wait_for(lock, bound, settled);
+    return settled() && state_ != State::InMemory;
+}
+
+void IpHistoryStore::Report(HistoryFault fault) {
+    fault.file = file_;
+    qCWarning(lcHistory).nospace()
+        << file_.c_str() << ": " << KindName(fault.kind) << " (" << fault.detail.c_str() << ")"
+        << (fault.movedTo.empty() ? "" : "; now ") << fault.movedTo.c_str();
+    if (options_.report) {
+        options_.report(fault);
+    }
+}
+
+void IpHistoryStore::MakeReady(const HistoryWriter& writer) {
+    std::lock_guard lock(mutex_);
+    state_ = State::Ready;
+    fileRows_ = writer.Rows();
+    reader_ = std::make_unique<HistoryFileReader>(file_);
+    written_.notify_all();
+}
+
+void IpHistoryStore::KeepInMemory(HistoryFault fault) {
+    // Told before anyone waiting for the rows learns that they stay in memory.
+    Report(std::move(fault));
+    {
+        std::lock_guard lock(mutex_);
+        state_ = State::InMemory;
+        reader_.reset();
+        endStaleAt_.reset();
+        endWritten_.reset();
+        heldRow_ = 0;
+        checkAsked_ = false;
+        TrimInMemoryLocked();
+        written_.notify_all();
+    }
+}
+
+bool IpHistoryStore::MoveAsideAndStartAgain(HistoryWriter& writer, const std::string& why) {
+    {
+        // What refers to rows of the damaged file goes with it. The reader lets
+        // go first: a connection closed after the rename could remove the new
+        // file's log, which has the same name.
+        std::lock_guard lock(mutex_);
+        state_ = State::Recovering;
+        reader_.reset();
+        endStaleAt_.reset();
+        endWritten_.reset();
+        heldRow_ = 0;
+        fileRows_ = 0;
+        checkAsked_ = false;
+    }
+    writer.Close();
+    int number = 0;
+    const std::string aside = MoveAside(file_, UnixNow(), &number);
+    if (aside.empty()) {
+        KeepInMemory({HistoryFault::Kind::Corrupt,
+                      CauseOfErrno(number),
+                      {},
+                      {},
+                      why + "; cannot rename it: " + std::strerror(number)});
+        return false;
+    }
+    const HistoryWriter::Result opened = writer.Open();
+    if (!opened.Ok()) {
+        Report({HistoryFault::Kind::Corrupt, HistoryFault::Cause::Unknown, {}, aside, why});
+        KeepInMemory({HistoryFault::Kind::CannotOpen, opened.cause, {}, {}, opened.message});
+        return false;
+    }
+    Report({HistoryFault::Kind::Corrupt, HistoryFault::Cause::Unknown, {}, aside, why});
+    MakeReady(writer);
+    return true;
+}
+
+WriteResult IpHistoryStore::WriteNext(HistoryWriter& writer, std::stop_token stop) {
+    HistoryWriter::Change change;
+    bool check = false;
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, stop, [this] { return !NothingQueuedLocked() || checkAsked_; });
+        if (stop.stop_requested()) {
+            return {};
+        }
+        check = std::exchange(checkAsked_, false);
+        change.endStaleAt = endStaleAt_;
+        change.endRow = endWritten_;
+        if (!queued_.empty()) {
+            change.insert = queued_.front();
+        }
+    }
+    HistoryWriter::Result result = check ? writer.Check() : HistoryWriter::Result{};
+    if (!result.Ok() || (!change.endStaleAt && !change.endRow && !change.insert)) {
+        return result;
+    }
+    std::int64_t id = 0;
+    result = writer.Begin();
+    if (result.Ok()) {
+        result = writer.Apply(change, &id);
+    }
+    if (result.Ok()) {
+        // The commit and the queue's step happen together for the readers, so
+        // no read sees a row twice or not at all.
+        std::lock_guard lock(mutex_);
+        result = writer.Commit();
+        if (result.Ok()) {
+            if (change.endStaleAt) {
+                endStaleAt_.reset();
+            }
+            if (change.endRow) {
+                endWritten_.reset();
+            }
+            if (change.insert) {
+                const HistoryEntry written = std::move(queued_.front());
+                queued_.pop_front();
+                // An end that came while the row was being written follows it.
+                if (!change.insert->heldUntil && written.heldUntil) {
+                    endWritten_ = RowEnd{id, *written.heldUntil};
+                } else if (!written.heldUntil) {
+                    heldRow_ = id;
+                }
+            }
+            fileRows_ = writer.Rows();
+            written_.notify_all();
+        }
+    }
+    if (result.Ok()) {
+        writer.CheckpointIfDue();
+    } else {
+        writer.Rollback();
+    }
+    return result;
+}
+
+// The worker: opens the file, then writes the queued changes one transaction
+// at a time, for as long as the store lives.
+void IpHistoryStore::Work(std::stop_token stop) {
+    HistoryWriter writer(file_, rowLimit_, options_.lockWait, stop);
+    const auto pauseFor = [&](std::chrono::milliseconds length) {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, stop, length, [] { return false; });
+    };
+    // The fault being lived with, reported once until a write succeeds.
+    bool inTrouble = false;
+    auto trouble = HistoryFault::Kind::WriteFailed;
+    const auto tell = [&](HistoryFault::Kind kind, const HistoryWriter::Result& result) {
+        if (!inTrouble || trouble != kind) {
+            inTrouble = true;
+            trouble = kind;
+            Report({kind, result.cause, {}, {}, result.message});
+        }
+    };
+    while (!stop.stop_requested()) {
+        const HistoryWriter::Result opened = writer.Open();
+        if (opened.Ok()) {
+            MakeReady(writer);
+            break;
+        }
+        if (opened.outcome == SqlOutcome::Busy) {
+            tell(HistoryFault::Kind::Locked, opened);
+            pauseFor(kPauseAfterLock);
+        } else if (opened.outcome == SqlOutcome::Corrupt) {
+            if (!MoveAsideAndStartAgain(writer, opened.message)) {
+                return;
+            }
+            break;
+        } else {
+            KeepInMemory({HistoryFault::Kind::CannotOpen, opened.cause, {}, {}, opened.message});
+            return;
+        }
+    }
+    auto pause = std::chrono::milliseconds(kFirstPause);
+    while (!stop.stop_requested()) {
+        const HistoryWriter::Result result = WriteNext(writer, stop);
+        if (stop.stop_requested()) {
+            return;
+        }
+        switch (result.outcome) {
+            case SqlOutcome::Ok:
+                if (inTrouble) {
+                    qCWarning(lcHistory) << file_.c_str() << "written again";
+                    inTrouble = false;
+                }
+                pause = kFirstPause;
+                break;
+            case SqlOutcome::Busy:
+                tell(HistoryFault::Kind::Locked, result);
+                pauseFor(kPauseAfterLock);
+                break;
+            case SqlOutcome::Corrupt:
+                inTrouble = false;
+                if (!MoveAsideAndStartAgain(writer, result.message)) {
+                    return;
+                }
+                break;
+            default:
+                tell(HistoryFault::Kind::WriteFailed, result);
+                pauseFor(pause);
+                pause = std::min<std::chrono::milliseconds>(pause * 2, kLongestPause);
+                break;
+        }
+    }
 }
 
 }  // namespace tamsor::history

@@ -32,7 +32,7 @@ protected:
             entry.protocol = "PPTP";
             entry.shownAt = at;
             at += 600;
-            ASSERT_TRUE(process->ipHistory.Record(entry));
+            process->ipHistory.Record(entry);
         }
     }
     HistoryWindow& history() { return windows->History(); }
@@ -84,7 +84,7 @@ TEST_F(HistoryWindowTest, OpeningAgainListsWhatCameMeanwhile) {
     history::HistoryEntry entry;
     entry.ip = "192.0.2.9";
     entry.shownAt = 1'800'000'000;
-    ASSERT_TRUE(process->ipHistory.Record(entry));
+    process->ipHistory.Record(entry);
     QTest::mouseClick(windows->Main().透明标签_IP记录, Qt::LeftButton);
     EXPECT_TRUE(history().IsVisible());
     EXPECT_EQ(ListedIps().front(), "192.0.2.9");

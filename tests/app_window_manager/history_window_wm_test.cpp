@@ -29,7 +29,7 @@ protected:
             entry.ip = ip;
             entry.location = "广东省深圳市 电信";
             entry.shownAt = at += 600;
-            ASSERT_TRUE(process->ipHistory.Record(entry));
+            process->ipHistory.Record(entry);
         }
         StartSignedIn();
     }

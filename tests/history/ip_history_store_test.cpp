@@ -13,21 +13,11 @@
 
 #include "history/history_file.h"
 #include "history/ip_history_store.h"
+#include "tests/history/history_files.h"
+#include "tests/support/wait.h"
 
 namespace tamsor::history {
 namespace {
-
-HistoryEntry Shown(const std::string& ip, std::int64_t at) {
-    HistoryEntry entry;
-    entry.ip = ip;
-    entry.location = "广东省深圳市 电信";
-    entry.province = "广东";
-    entry.city = "深圳";
-    entry.host = "gd1.lines.tamsor.example";
-    entry.protocol = "L2TP";
-    entry.shownAt = at;
-    return entry;
-}
 
 mode_t ModeOf(const std::string& path) {
     struct stat info {};
@@ -70,11 +60,12 @@ TEST_F(IpHistoryStoreTest, KeepsRowsAcrossARestartNewestFirstWithHeldTimes) {
     {
         IpHistoryStore store(File());
         store.Open(1000);
+        ASSERT_TRUE(store.WaitWritten(kBound));
         EXPECT_TRUE(store.Persistent());
-        ASSERT_TRUE(store.Record(Shown("1.1.1.1", 1000)));
-        ASSERT_TRUE(store.Record(Shown("2.2.2.2", 1100)));  // the next connect ends 1.1.1.1
-        ASSERT_TRUE(store.EndHeld(1250));                   // a disconnect ends 2.2.2.2
-        ASSERT_TRUE(store.Record(Shown("3.3.3.3", 1300)));  // held when the run ends
+        store.Record(Shown("1.1.1.1", 1000));
+        store.Record(Shown("2.2.2.2", 1100));  // the next connect ends 1.1.1.1
+        store.EndHeld(1250);                   // a disconnect ends 2.2.2.2
+        store.Record(Shown("3.3.3.3", 1300));  // held when the run ends
     }
     IpHistoryStore again(File());
     again.Open(2000);
@@ -98,7 +89,7 @@ TEST_F(IpHistoryStoreTest, KeepsRowsAcrossARestartNewestFirstWithHeldTimes) {
 TEST_F(IpHistoryStoreTest, MakesAPrivateFolderAndFileWithTheSharedSchema) {
     {
         IpHistoryStore store(File());
-        ASSERT_TRUE(store.Record(Shown("1.1.1.1", 1000)));
+        store.Record(Shown("1.1.1.1", 1000));
     }
     EXPECT_EQ(ModeOf(DataHome() + "/tamsor"), 0700u);
     EXPECT_EQ(ModeOf(File()), 0600u);
@@ -128,8 +119,9 @@ TEST_F(IpHistoryStoreTest, AFileItCannotOpenLeavesTheHistoryInMemory) {
     ASSERT_EQ(::mkdir((DataHome() + "/tamsor").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(File().c_str(), 0700), 0);
     IpHistoryStore store(File());
+    store.Record(Shown("1.1.1.1", 1000));
+    EXPECT_FALSE(store.WaitWritten(kBound));
     EXPECT_FALSE(store.Persistent());
-    ASSERT_TRUE(store.Record(Shown("1.1.1.1", 1000)));
     EXPECT_TRUE(store.SeenRecently("1.1.1.1", 5, 0));
 }
 
@@ -139,6 +131,8 @@ TEST_F(IpHistoryStoreTest, DoesNotFollowALinkPlantedAtItsPath) {
     const std::string target = dir_.path().toStdString() + "/elsewhere";
     ASSERT_EQ(::symlink(target.c_str(), File().c_str()), 0);
     IpHistoryStore store(File());
+    store.Open(1000);
+    EXPECT_FALSE(store.WaitWritten(kBound));
     EXPECT_FALSE(store.Persistent());
     struct stat info {};
     EXPECT_NE(::stat(target.c_str(), &info), 0) << "the link was followed";
@@ -147,17 +141,19 @@ TEST_F(IpHistoryStoreTest, DoesNotFollowALinkPlantedAtItsPath) {
 TEST_F(IpHistoryStoreTest, KeepsTheNewestRowsUpToItsBound) {
     IpHistoryStore store(File(), 50);
     for (int i = 0; i < 120; ++i) {
-        ASSERT_TRUE(store.Record(Shown("10.0.0." + std::to_string(i), 1000 + i)));
+        store.Record(Shown("10.0.0." + std::to_string(i), 1000 + i));
     }
     EXPECT_EQ(store.RowCount(), 50u);
     const std::vector<HistoryEntry> rows = store.Newest();
     ASSERT_EQ(rows.size(), 50u);
     EXPECT_EQ(rows.front().ip, "10.0.0.119");
     EXPECT_EQ(rows.back().ip, "10.0.0.70");
+    ASSERT_TRUE(store.WaitWritten(kBound));
     EXPECT_EQ(IdsReadOnly(File()).size(), 50u);
     // A store opened on a fuller file than its bound trims it at the next write.
     IpHistoryStore smaller(File(), 10);
-    ASSERT_TRUE(smaller.Record(Shown("10.0.1.1", 2000)));
+    smaller.Record(Shown("10.0.1.1", 2000));
+    ASSERT_TRUE(smaller.WaitWritten(kBound));
     EXPECT_EQ(smaller.RowCount(), 10u);
     EXPECT_EQ(smaller.Newest().back().ip, "10.0.0.111");
 }
@@ -167,7 +163,7 @@ TEST_F(IpHistoryStoreTest, ARepeatIsAmongTheLastAddressesOrWithinTheMinutes) {
     // Oldest first: A at 1000, then B, C, D, E, F one minute apart.
     const std::vector<std::string> ips{"A", "B", "C", "D", "E", "F"};
     for (size_t i = 0; i < ips.size(); ++i) {
-        ASSERT_TRUE(store.Record(Shown(ips[i], 1000 + 60 * static_cast<std::int64_t>(i))));
+        store.Record(Shown(ips[i], 1000 + 60 * static_cast<std::int64_t>(i)));
     }
     struct Case {
         std::string ip;
@@ -200,7 +196,8 @@ TEST_F(IpHistoryStoreTest, AWriterKilledDuringABurstLeavesEveryCommittedRow) {
         ::close(pipeEnds[0]);
         IpHistoryStore store(File());
         for (std::int64_t i = 0;; ++i) {
-            if (!store.Record(Shown("10.1." + std::to_string(i % 250) + ".1", 1000 + i))) {
+            store.Record(Shown("10.1." + std::to_string(i % 250) + ".1", 1000 + i));
+            if (!store.WaitWritten(kBound)) {
                 ::_exit(2);
             }
             // Told only once the transaction is committed.
@@ -235,7 +232,7 @@ TEST_F(IpHistoryStoreTest, AWriterKilledDuringABurstLeavesEveryCommittedRow) {
     }
     // And the program's own store opens it and goes on.
     IpHistoryStore store(File());
-    EXPECT_TRUE(store.Record(Shown("9.9.9.9", 5000)));
+    store.Record(Shown("9.9.9.9", 5000));
     EXPECT_EQ(store.Newest(1).front().ip, "9.9.9.9");
 }
 
