@@ -9,7 +9,10 @@
 namespace tamsor::supervision {
 
 ReconnectPolicies::ReconnectPolicies(Controls controls, Services services)
-    : controls_(std::move(controls)), services_(std::move(services)) {
+    : controls_(std::move(controls)),
+      services_(std::move(services)),
+      retryTimer_(this, "autoReconnectRetry", services_.clock) {
+    connect(&retryTimer_, &toolkit::Timer::tick, this, [this] { RetryTick(); });
     connect(controls_.autoReconnect.label, &toolkit::TransparentLabel::pressed, this,
             [this] { AutoReconnectToggled(); });
     connect(controls_.scheduledReconnect.label, &toolkit::TransparentLabel::pressed, this,
@@ -34,6 +37,10 @@ void ReconnectPolicies::AutoReconnectToggled() {
     controls_.autoReconnect.setTicked(on);
     services_.settings().Write(service::kAutoReconnect, on ? "yes" : "no");
     controls_.autoReconnectTimer->SetPeriod(on ? kAutoReconnectPeriodMs : 0);
+    if (!on) {
+        retryTimer_.SetPeriod(0);
+        failedRedials_ = 0;
+    }
 }
 
 void ReconnectPolicies::AutoReconnectTick() {
@@ -42,10 +49,39 @@ void ReconnectPolicies::AutoReconnectTick() {
         !services_.connection.IsAbnormalDrop()) {
         return;
     }
+    failedRedials_ = 0;
+    AutoRedial();
+}
+
+void ReconnectPolicies::AutoRedial() {
+    retryTimer_.SetPeriod(0);
     controls_.status->SetText(kAutoReconnectStatus);
     controls_.currentIp->SetText(kAutoReconnectAddress);
     controls_.location->SetText(kAutoReconnectAddress);
     RedialOnce();
+    if (services_.connection.LastDialResult() == vpn::DialResult::Connected ||
+        IsLoginRefusal(controls_.status->Text()) || !AutoReconnectOn()) {
+        // Connected; or the account was refused, whose text stays; or the user
+        // switched the option off meanwhile.
+        failedRedials_ = 0;
+        return;
+    }
+    ++failedRedials_;
+    const int pause = RetryPauseSeconds(failedRedials_);
+    retryText_ = RetryStatusText(failedRedials_, pause);
+    controls_.status->SetText(retryText_);
+    retryTimer_.SetPeriod(pause * 1000);
+}
+
+void ReconnectPolicies::RetryTick() {
+    retryTimer_.SetPeriod(0);
+    const bool movedOn = controls_.status->Text() != retryText_ || !AutoReconnectOn() ||
+                         services_.killSwitch.armed == "yes";
+    if (movedOn || redialing_ || services_.connection.Busy()) {
+        failedRedials_ = 0;
+        return;
+    }
+    AutoRedial();
 }
 
 void ReconnectPolicies::ScheduledReconnectToggled() {

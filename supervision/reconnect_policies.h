@@ -57,7 +57,9 @@ public:
 
     void AutoReconnectToggled();
     bool AutoReconnectOn() const { return controls_.autoReconnect.box->Tag() == "yes"; }
-    // Redials after an abnormal drop, unless the kill-switch is armed.
+    // Redials after an abnormal drop, unless the kill-switch is armed; a redial
+    // that fails is tried again after a growing pause until one connects, the
+    // account is refused, or the user moves on (another click, the option off).
     void AutoReconnectTick();
     // Switches the scheduled reconnect on (not below 15 seconds) or off.
     void ScheduledReconnectToggled();
@@ -71,10 +73,19 @@ private:
     // Runs one policy redial; a tick that comes inside it (its waits let events
     // in) finds it running and leaves the tunnel to it.
     void RedialOnce();
+    // The automatic redial and what follows a failed one.
+    void AutoRedial();
+    void RetryTick();
 
     Controls controls_;
     Services services_;
     bool redialing_ = false;
+    // The pause before the next automatic redial after a failed one; the status
+    // shows retryText_ meanwhile, and any other text there means the user (or
+    // another watcher) moved on.
+    toolkit::Timer retryTimer_;
+    int failedRedials_ = 0;
+    std::string retryText_;
 };
 
 }  // namespace tamsor::supervision

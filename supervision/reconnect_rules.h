@@ -14,6 +14,17 @@ inline constexpr int kAutoReconnectPeriodMs = 5000;
 // The shortest interval the user may switch the scheduled reconnect on with.
 inline constexpr int kMinimumIntervalSeconds = 15;
 
+// After a failed automatic redial: the pause before the next one grows with each
+// failure in a row (2, 4, 8 ... seconds), up to a minute.
+inline constexpr int kRetryFirstPauseSeconds = 2;
+inline constexpr int kRetryLongestPauseSeconds = 60;
+int RetryPauseSeconds(int failuresInARow);
+// The status while the next automatic redial waits.
+std::string RetryStatusText(int failuresInARow, int pauseSeconds);
+// A dial's status that is a refusal of the account: redialling it again would
+// only get the account locked.
+bool IsLoginRefusal(const std::string& status);
+
 // The scheduled reconnect's period for an interval as typed: its leading whole
 // number in seconds, in milliseconds. An interval too long for a timer is cut to
 // the longest one; 0 or less leaves the timer stopped.

@@ -183,6 +183,63 @@ TEST_F(ReconnectTest, AnArmedKillSwitchKeepsTheDropFromAutomaticReconnect) {
     EXPECT_EQ(Dials(), 1u);
 }
 
+// A redial that fails is tried again after 2, then 4 seconds, saying so in the
+// status, until one connects; the moved clock is all that fires the retries.
+TEST_F(ReconnectTest, AFailedAutomaticRedialIsTriedAgainWithGrowingPauses) {
+    using Step = platform::SimulatedRemoteAccess::Step;
+    const std::vector<Step> refused = {{0, 0}, {0, platform::SimulatedRemoteAccess::kErrorNoVpn}};
+    WriteSetting(service::kAutoReconnect, "yes");
+    OpenMainWindow();
+    Connect();
+    remoteAccess().SetScript(refused);
+    remoteAccess().DropAll();
+    ASSERT_TRUE(WaitUntil([&] { return Status() == "自动重连第1次失败，2秒后重试..."; }));
+    EXPECT_EQ(Dials(), 2u);
+    clock.Advance(milliseconds(1999));
+    EXPECT_EQ(Dials(), 2u);
+    clock.Advance(milliseconds(1));
+    EXPECT_EQ(Dials(), 3u);
+    EXPECT_EQ(Status(), "自动重连第2次失败，4秒后重试...");
+
+    remoteAccess().SetScript({{0, 0}, {platform::SimulatedRemoteAccess::kConnected, 0}});
+    clock.Advance(milliseconds(4000));
+    EXPECT_EQ(Dials(), 4u);
+    EXPECT_EQ(Status(), "连接成功");
+    EXPECT_EQ(main().超级按钮_连接->Tag(), "断开");
+    clock.Advance(milliseconds(60000));
+    EXPECT_EQ(Dials(), 4u) << "retried after it connected";
+}
+
+// A refusal of the account ends the retries with its text; so does the user's
+// own click while a retry waits.
+TEST_F(ReconnectTest, TheRetriesEndAtALoginRefusalOrTheUsersClick) {
+    WriteSetting(service::kAutoReconnect, "yes");
+    OpenMainWindow();
+    Connect();
+    remoteAccess().SetScript({{0, 0}, {0, platform::SimulatedRemoteAccess::kErrorAuthentication}});
+    remoteAccess().DropAll();
+    ASSERT_TRUE(WaitUntil([&] { return Dials() == 2u && !main().Connection().Busy(); }));
+    EXPECT_EQ(Status(), "错误代码:691 由于用户名或密码无效，访问被拒绝。");
+    clock.Advance(milliseconds(120000));
+    EXPECT_EQ(Dials(), 2u);
+
+    remoteAccess().SetScript({{0, 0}, {0, platform::SimulatedRemoteAccess::kErrorNoVpn}});
+    Click(main().超级按钮_连接);  // the refused attempt is still listed: this hangs it up
+    Click(main().超级按钮_连接);
+    ASSERT_EQ(Dials(), 3u);
+    remoteAccess().SetScript({{0, 0}, {platform::SimulatedRemoteAccess::kConnected, 0}});
+    Click(main().超级按钮_连接);
+    Click(main().超级按钮_连接);
+    ASSERT_EQ(Status(), "连接成功");
+    remoteAccess().SetScript({{0, 0}, {0, platform::SimulatedRemoteAccess::kErrorNoVpn}});
+    remoteAccess().DropAll();
+    ASSERT_TRUE(WaitUntil([&] { return Status() == "自动重连第1次失败，2秒后重试..."; }));
+    const size_t dials = Dials();
+    Click(main().超级按钮_连接);  // the user's disconnect of the listed failed attempt
+    clock.Advance(milliseconds(120000));
+    EXPECT_EQ(Dials(), dials) << "retried after the user's click";
+}
+
 TEST_F(ReconnectTest, AUsersDisconnectIsNeverADrop) {
     OpenMainWindow();
     Click(main().autoReconnectBox.label);

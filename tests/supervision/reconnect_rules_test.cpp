@@ -23,5 +23,21 @@ TEST(ReconnectRulesTest, IntervalGivesItsPeriodAndTheHintBelowFifteen) {
     }
 }
 
+TEST(ReconnectRulesTest, RetryPausesGrowToAMinuteAndTheStatusNamesThem) {
+    const std::pair<int, int> pauses[] = {{1, 2},  {2, 4},  {3, 8},  {4, 16},
+                                          {5, 32}, {6, 60}, {7, 60}, {1000, 60}};
+    for (const auto& [failures, seconds] : pauses) {
+        EXPECT_EQ(RetryPauseSeconds(failures), seconds) << failures;
+    }
+    EXPECT_EQ(RetryStatusText(3, 8), "自动重连第3次失败，8秒后重试...");
+}
+
+TEST(ReconnectRulesTest, OnlyTheAccountsRefusalIsALoginRefusal) {
+    EXPECT_TRUE(IsLoginRefusal("错误代码:691 由于用户名或密码无效，访问被拒绝。"));
+    for (const char* other : {"错误代码:800 无法建立 VPN 连接。", "连接失败", "691", ""}) {
+        EXPECT_FALSE(IsLoginRefusal(other)) << other;
+    }
+}
+
 }  // namespace
 }  // namespace tamsor::supervision
