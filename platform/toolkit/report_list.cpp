@@ -182,8 +182,8 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     // Cells hold catalogue and service texts: a huge one is cut, not laid out.
-    return ShownText(
-        CellOf(Row(static_cast<size_t>(index.row())), shared_, static_cast<size_t>(index.column())));
+    return ShownText(CellOf(Row(static_cast<size_t>(index.row())), shared_,
+                            static_cast<size_t>(index.column())));
 }
 
 QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
