@@ -4,6 +4,7 @@
 
 #include "app/hook_command.h"
 #include "app/login_settings.h"
+#include "platform/internet/ip_address.h"
 #include "platform/system/child_process.h"
 #include "platform/toolkit/window_thread.h"
 
@@ -53,6 +54,17 @@ void AddressHook::Run(const std::string& ip, const std::string& location) {
         qCWarning(lcHook) << "the command in [Hook] Command is not a command (an unclosed quote?)";
         return;
     }
+    // The address is the service's text: only an address may reach the command,
+    // never an option such as "--output=/x".
+    if (!platform::IsIpAddress(ip)) {
+        constexpr size_t kLoggedBytes = 64;
+        qCWarning(lcHook) << "the command did not run: the public IP"
+                          << QString::fromStdString(ip.substr(0, kLoggedBytes))
+                          << "is not an IPv4 or IPv6 address";
+        return;
+    }
+    // After "--" an option parser takes the address and the location as data.
+    words->push_back("--");
     words->push_back(ip);
     words->push_back(location);
     const int seconds = HookTimeoutSeconds(settings.Read(kHookTimeoutSeconds));

@@ -23,6 +23,7 @@
 #include "bench/figures.h"
 #include "lines/merge_lines.h"
 #include "lines/parse_lines.h"
+#include "tests/lines/colliding_names.h"
 
 namespace {
 
@@ -143,6 +144,54 @@ void BM_ParseLinesVsPlainParse(benchmark::State& state) {
         "plain simdjson parse " + tamsor::bench::Fixed(plainFastest * 1e3, 2) + " ms", 3.0};
 }
 
+// A catalogue whose every line has a city of its own, 16 bytes long.
+std::string CityCatalogue(const std::vector<std::string>& cities) {
+    std::string text = R"({"code": 200, "data": [)";
+    for (size_t i = 0; i < cities.size(); ++i) {
+        text += (i ? ", " : "") + std::string(R"({"province": "\u5e7f\u4e1c", "city": )") +
+                tamsor::testing::JsonQuoted(cities[i]) + R"(, "domain": "n)" + std::to_string(i) +
+                R"(.lines.tamsor.example", "isp": "\u7535\u4fe1", "status": 0})";
+    }
+    return text + "]}";
+}
+
+// A catalogue of cities built to collide under the unkeyed hash the text table
+// once had, against one of as many ordinary cities of the same length; both
+// parsed in every iteration. The figure is the ratio of the fastest runs.
+void BM_ParseCollidingCities(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const int lines = static_cast<int>(state.range(0));
+    const std::string colliding =
+        CityCatalogue(tamsor::testing::CollidingNames(static_cast<size_t>(lines)));
+    std::vector<std::string> ordinary;
+    for (int i = 0; i < lines; ++i) {
+        char city[17];
+        std::snprintf(city, sizeof city, "city-%011d", i);
+        ordinary.emplace_back(city);
+    }
+    const std::string plain = CityCatalogue(ordinary);
+    double collidingFastest = 1e9;
+    double ordinaryFastest = 1e9;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(tamsor::lines::ParseLines(plain, LineKind::Dynamic).count);
+        const auto between = Clock::now();
+        benchmark::DoNotOptimize(tamsor::lines::ParseLines(colliding, LineKind::Dynamic).count);
+        const auto end = Clock::now();
+        ordinaryFastest = std::min(ordinaryFastest, seconds(between - start));
+        collidingFastest = std::min(collidingFastest, seconds(end - between));
+        state.SetIterationTime(seconds(end - between));
+    }
+    SetPerLine(state, lines);
+    state.counters["fastest_us"] = collidingFastest * 1e6;
+    state.counters["ordinary_fastest_us"] = ordinaryFastest * 1e6;
+    const std::string name = "ParseLines of " + tamsor::bench::Grouped(lines) + " colliding cities";
+    tamsor::bench::Figures()[name] = {
+        tamsor::bench::Fixed(collidingFastest * 1e3, 2) + " ms", collidingFastest / ordinaryFastest,
+        "ordinary cities " + tamsor::bench::Fixed(ordinaryFastest * 1e3, 2) + " ms", 2.0};
+}
+
 enum class Held { Nothing, SameCatalogue, OtherLinesOfTheSameProvinces };
 
 // Merges a catalogue into a list that holds nothing yet (every province is new:
@@ -221,6 +270,11 @@ void RegisterBenchmarks() {
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark("BM_ParseCollidingCities", BM_ParseCollidingCities)
+        ->Arg(100000)
+        ->Iterations(6)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
     for (const auto& merge : merges) {
         for (const auto& size : sizes) {
             benchmark::RegisterBenchmark(merge.name, merge.run)

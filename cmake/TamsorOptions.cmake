@@ -22,6 +22,21 @@ target_compile_definitions(tamsor_options INTERFACE
   TAMSOR_DEFAULT_SERVER_DEFAULT="${TAMSOR_DEFAULT_SERVER}"
   TAMSOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
+# The optimised (shipped) build is hardened as Debian hardens its packages:
+# checked buffer functions (they need optimisation, hence not in Debug), a
+# stack protector, and a relocation table made read-only once bound, with every
+# symbol bound at start. A packager's own _FORTIFY_SOURCE is replaced, not
+# repeated. The two programs are position-independent (tamsor_harden).
+set(tamsor_optimised "$<OR:$<CONFIG:Release>,$<CONFIG:RelWithDebInfo>,$<CONFIG:MinSizeRel>>")
+target_compile_options(tamsor_options INTERFACE
+  "$<${tamsor_optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2;-fstack-protector-strong>")
+target_link_options(tamsor_options INTERFACE "$<${tamsor_optimised}:-Wl,-z,relro,-z,now>")
+include(CheckPIESupported)
+check_pie_supported()
+function(tamsor_harden target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
 # Warnings stop the build where the presets ask for it (dev and the sanitizer
 # builds); a packager's build with a newer compiler is not broken by a new warning.
 option(TAMSOR_WERROR "treat compiler warnings as errors" OFF)

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "lines/keyed_text_hash.h"
+
 namespace tamsor::lines {
 
 namespace {
@@ -28,7 +30,7 @@ std::uint32_t NextStamp(LineList& list, std::uint32_t clockValue) {
 // storage move.
 void MergeGroup(LineGroup& target, LineGroup& incoming, std::uint32_t stamp) {
     const size_t held = target.lines.size();
-    std::unordered_map<std::string_view, size_t> positionOf;
+    std::unordered_map<std::string_view, size_t, KeyedTextHash> positionOf;
     positionOf.reserve(held + incoming.lines.size());
     for (size_t i = 0; i < held; ++i) {
         positionOf.try_emplace(target.lines[i].domain, i);
@@ -71,7 +73,7 @@ void MergeLines(LineList& list, std::vector<LineGroup> groups, const MergeClock&
 
     // Groups are not added to the list until every incoming group is placed, so
     // these views stay valid. The first group of a province wins, as a walk would.
-    std::unordered_map<std::string_view, size_t> groupOf;
+    std::unordered_map<std::string_view, size_t, KeyedTextHash> groupOf;
     groupOf.reserve(list.groups.size());
     for (size_t i = 0; i < list.groups.size(); ++i) {
         groupOf.try_emplace(list.groups[i].province, i);

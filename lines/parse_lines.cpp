@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include "lines/kept_parser.h"
+#include "lines/keyed_text_hash.h"
+#include "lines/text_interner.h"
 #include "service/json_document.h"
 #include "service/json_values.h"
 
@@ -77,101 +79,6 @@ void ReadFields(const std::optional<element>& value, LineKind kind, LineFields& 
     }
 }
 
-constexpr size_t kNoGroup = static_cast<size_t>(-1);
-
-// One copy of each distinct text of a reply, shared by every line that has it.
-// A reply repeats a few dozen texts over up to hundreds of thousands of lines,
-// so nearly every lookup finds a short text already held: an open-addressed
-// table of them, probed linearly and never more than half full.
-class TextInterner {
-public:
-    struct Entry {
-        SharedText text;
-        size_t hash = 0;
-        size_t group = kNoGroup;  // the group of the lines with this text as province
-    };
-
-    // The entry of `text`, made at its first sight; valid until the next call.
-    Entry& Find(std::string_view text) {
-        if ((held_ + 1) * 2 > slots_.size()) {
-            Grow();
-        }
-        const size_t hash = Hash(text);
-        const size_t mask = slots_.size() - 1;
-        for (size_t at = hash & mask;; at = (at + 1) & mask) {
-            Entry& entry = slots_[at];
-            if (entry.text.empty()) {
-                entry.text = SharedText(text);
-                entry.hash = hash;
-                ++held_;
-                return entry;
-            }
-            if (entry.hash == hash && entry.text.view() == text) {
-                return entry;
-            }
-        }
-    }
-
-    // Another holder of the copy of `text`; empty text is held by no copy.
-    SharedText Intern(std::string_view text) {
-        return text.empty() ? SharedText() : Find(text).text.ShareUnpublished();
-    }
-
-private:
-    // The texts are short: up to 16 bytes are read as two words (overlapping
-    // for fewer), longer ones word by word; the sum is mixed so that the low
-    // bits, which pick the slot, depend on every byte.
-    static size_t Hash(std::string_view text) {
-        constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
-        const char* bytes = text.data();
-        const size_t size = text.size();
-        std::uint64_t hash = size * kMultiplier;
-        if (size >= 8) {
-            for (size_t at = 0; at + 8 < size; at += 8) {
-                hash = (hash ^ Word(bytes + at)) * kMultiplier;
-            }
-            hash ^= Word(bytes + size - 8);
-        } else if (size >= 4) {
-            hash ^= (std::uint64_t{Half(bytes)} << 32) | Half(bytes + size - 4);
-        } else {
-            for (size_t at = 0; at < size; ++at) {
-                hash = (hash << 8) | static_cast<unsigned char>(bytes[at]);
-            }
-        }
-        hash *= kMultiplier;
-        return static_cast<size_t>(hash ^ (hash >> 32));
-    }
-    static std::uint64_t Word(const char* at) {
-        std::uint64_t word;
-        std::memcpy(&word, at, sizeof word);
-        return word;
-    }
-    static std::uint32_t Half(const char* at) {
-        std::uint32_t half;
-        std::memcpy(&half, at, sizeof half);
-        return half;
-    }
-
-    void Grow() {
-        std::vector<Entry> old = std::move(slots_);
-        slots_ = std::vector<Entry>(old.empty() ? 256 : old.size() * 2);
-        const size_t mask = slots_.size() - 1;
-        for (Entry& entry : old) {
-            if (entry.text.empty()) {
-                continue;
-            }
-            size_t at = entry.hash & mask;
-            while (!slots_[at].text.empty()) {
-                at = (at + 1) & mask;
-            }
-            slots_[at] = std::move(entry);
-        }
-    }
-
-    std::vector<Entry> slots_;
-    size_t held_ = 0;
-};
-
 // Puts lines into their province's group, appending groups as provinces appear;
 // each line is made in place at the end of its group.
 class Grouper {
@@ -182,12 +89,12 @@ public:
         SharedText provinceText;
         if (!province.empty()) {
             TextInterner::Entry& entry = texts_.Find(province);
-            if (entry.group == kNoGroup) {
+            if (entry.group == TextInterner::kNoGroup) {
                 entry.group = NewGroup(province);
             }
             group = entry.group;
             provinceText = entry.text.ShareUnpublished();
-        } else if (group == kNoGroup) {
+        } else if (group == TextInterner::kNoGroup) {
             group = emptyProvinceGroup_ = NewGroup(province);
         }
         // A static line's address is its own: nothing to share.
@@ -212,7 +119,7 @@ private:
 
     std::vector<LineGroup> groups_;
     TextInterner texts_;
-    size_t emptyProvinceGroup_ = kNoGroup;
+    size_t emptyProvinceGroup_ = TextInterner::kNoGroup;
     int count_ = 0;
 };
 
@@ -251,7 +158,7 @@ ParsedLines ReadLines(LineKind kind, const Parse& parse) {
     } else if (data.get_object().get(object) == simdjson::SUCCESS) {
         // "data" as an object is read the way an index path reads it: members
         // "0" to count - 1, a repeated key taking its last value.
-        std::unordered_map<std::string_view, element> members;
+        std::unordered_map<std::string_view, element, KeyedTextHash> members;
         for (auto field : object) {
             members.insert_or_assign(field.key, field.value);
         }

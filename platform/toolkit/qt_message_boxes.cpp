@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "platform/toolkit/pictures.h"
+#include "platform/toolkit/shown_text.h"
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/window_thread.h"
 
@@ -14,9 +15,11 @@ void QtMessageBoxes::Show(const std::string& title, const std::string& text, Mes
         QMessageBox box(icon == MessageIcon::Error     ? QMessageBox::Critical
                         : icon == MessageIcon::Warning ? QMessageBox::Warning
                                                        : QMessageBox::Information,
-                        toolkit::ToQt(title), toolkit::ToQt(text), QMessageBox::Ok,
+                        toolkit::ToQt(title), toolkit::ShownText(text), QMessageBox::Ok,
                         // Centred over the window the user is looking at, if any.
                         QApplication::activeWindow());
+        // Messages carry paths and reports, never markup of ours.
+        box.setTextFormat(Qt::PlainText);
         box.setWindowIcon(toolkit::LoadIcon());
         box.exec();
     });

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/toolkit/shown_text.h"
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/window_thread.h"
 
@@ -180,9 +181,9 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) {
         return {};
     }
-    const std::string_view cell =
-        CellOf(Row(static_cast<size_t>(index.row())), shared_, static_cast<size_t>(index.column()));
-    return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+    // Cells hold catalogue and service texts: a huge one is cut, not laid out.
+    return ShownText(CellOf(Row(static_cast<size_t>(index.row())), shared_,
+                            static_cast<size_t>(index.column())));
 }
 
 QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 
+#include "platform/toolkit/shown_text.h"
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/window_thread.h"
 
@@ -14,16 +15,21 @@ TransparentLabel::TransparentLabel(QWidget* parent, const std::string& name, QRe
     setGeometry(geometry);
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
-    setText(ToQt(text));
+    setTextFormat(Qt::PlainText);
+    Show(text);
 }
 
 void TransparentLabel::SetText(const std::string& text) {
-    ApplyWrite(this, [this, text] { setText(ToQt(text)); });
+    ApplyWrite(this, [this, text] { Show(text); });
 }
 
 std::string TransparentLabel::Text() const {
-    return ApplyRead<std::string>(const_cast<TransparentLabel*>(this),
-                                  [this] { return FromQt(text()); });
+    return ApplyRead<std::string>(const_cast<TransparentLabel*>(this), [this] { return text_; });
+}
+
+void TransparentLabel::Show(const std::string& text) {
+    text_ = text;
+    setText(ShownText(text));
 }
 
 void TransparentLabel::SetVisible(bool visible) {

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/address_hook.h"
 #include "app/hook_command.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace tamsor::app {
 namespace {
@@ -104,8 +106,64 @@ TEST_F(AddressHookTest, RunsWithTheAddressAsArgumentsAndEnvironmentWithoutAShell
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(QString::fromStdString(out)); }));
     const std::string ip = Ip();
     const std::string location = windows->Main().透明标签_归属地->Text();
-    EXPECT_EQ(Read(out), "3\n[not $HOME; *]\n[" + ip + "]\n[" + location + "]\nip=" + ip +
+    EXPECT_EQ(Read(out), "4\n[not $HOME; *]\n[--]\n[" + ip + "]\n[" + location + "]\nip=" + ip +
                              "\nlocation=" + location + "\n");
+}
+
+// The address is the service's text: only an IPv4 or IPv6 address reaches the
+// command, and the log says why anything else did not.
+TEST_F(AddressHookTest, RunsOnlyForAnAddress) {
+    const std::string ran = TempDir() + "/ran";
+    const std::string hook =
+        Script("address hook", R"(for a in "$@"; do echo "[$a]"; done > "$0.part"
+mv "$0.part" ")" + ran + "\"\n");
+    WriteSetting(kHookCommand, "'" + hook + "'");
+    const struct {
+        std::string ip;
+        bool runs;
+    } cases[] = {
+        {"--output=/x", false},
+        {"1.2.3.4; id", false},
+        {"", false},
+        {" 203.0.113.5", false},
+        {std::string("203.0.113.5") + '\0' + "--output=/x", false},
+        {"203.0.113.256", false},
+        {"203.0.113.5", true},
+        {"2001:db8::7", true},
+    };
+    windows->Start();
+    AddressHook addressHook(*process);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ip);
+        QFile::remove(QString::fromStdString(ran));
+        tamsor::testing::LogCapture log("tamsor.hook");
+        addressHook.Run(c.ip, "-x 北京");
+        ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(20)));
+        if (c.runs) {
+            EXPECT_EQ(Read(ran), "[--]\n[" + c.ip + "]\n[-x 北京]\n");
+            EXPECT_TRUE(log.Lines().empty());
+        } else {
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(ran)));
+            ASSERT_EQ(log.Lines().size(), 1u);
+            EXPECT_NE(log.Lines()[0].find("is not an IPv4 or IPv6 address"), std::string::npos)
+                << log.Lines()[0];
+        }
+    }
+}
+
+// The same served by the service as the new public IP: shown, but never run.
+TEST_F(AddressHookTest, AnOptionServedAsTheAddressDoesNotRun) {
+    const std::string hook = Script("touch hook", "touch \"$0.ran\"\n");
+    WriteSetting(kHookCommand, "'" + hook + "'");
+    standin.SetPublicIpReply("--output=/x", "北京");
+    tamsor::testing::LogCapture log("tamsor.hook");
+    windows->Start();
+    SignIn("test", "test123");
+    QTest::mouseClick(windows->Main().超级按钮_连接, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !log.Lines().empty(); }));
+    EXPECT_EQ(Ip(), "--output=/x");
+    ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(20)));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(hook + ".ran")));
 }
 
 TEST_F(AddressHookTest, NothingRunsWhenTheSettingIsNoCommand) {

@@ -194,7 +194,9 @@ TEST_F(TamsorctlTest, SwitchWaitGivesUpAtItsTimeOutOnARepeatedAddress) {
     EXPECT_EQ(Ip(), before);
 }
 
-void CreateHistory(const QString& file) {
+// The history as the program writes it, with three entries and, when given, a
+// newest fourth whose location is the SQL expression `location`.
+void CreateHistory(const QString& file, const std::string& location = {}) {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
@@ -213,8 +215,13 @@ void CreateHistory(const QString& file) {
         "         1800000900, NULL),"
         "        ('203.0.113.2', '广东省广州市 移动', '广东', '广州', 'gd-gz.example', 'L2TP',"
         "         1800000300, 1800000900);";
+    std::string statements = schema;
+    if (!location.empty()) {
+        statements += "INSERT INTO ip_history(ip, location, shown_at) VALUES ('203.0.113.4', " +
+                      location + ", 1800001000);";
+    }
     char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, &message), SQLITE_OK)
+    EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &message), SQLITE_OK)
         << (message ? message : "");
     sqlite3_free(message);
     sqlite3_close(db);
@@ -261,6 +268,43 @@ TEST_F(TamsorctlTest, HistoryReadsTheDatabaseNewestFirstAndLeavesItAlone) {
     QFile file(HistoryFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+// The service's location as a terminal would take it: a title change, a
+// screen clear, a line that poses as another record. Printed for people it is
+// escaped, one record per line; as JSON it is the exact text.
+TEST_F(TamsorctlTest, OutsideTextIsEscapedForTheTerminal) {
+    const std::string location = "北京\x1b]0;owned\x07\x1b[2J\nState:     disconnected \\x1b";
+    const std::string escaped = R"(北京\x1b]0;owned\x07\x1b[2J\nState:     disconnected \\x1b)";
+    standin.SetPublicIpReply("203.0.113.60", location);
+    SignIn("test", "test123");
+    ConnectAndWaitForAddress();
+
+    const CtlRun status = Ctl({QStringLiteral("status")});
+    ASSERT_EQ(status.exitCode, 0) << status.err;
+    EXPECT_EQ(status.out.find('\x1b'), std::string::npos) << status.out;
+    const QStringList lines = QString::fromStdString(status.out).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 6) << status.out;  // five records and the end of the last
+    EXPECT_EQ(lines[2].toStdString(), "Location:  " + escaped);
+    EXPECT_EQ(lines[0].toStdString(), "State:     connected");
+
+    const CtlRun json = Ctl({QStringLiteral("status"), QStringLiteral("--json")});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(json.out))
+                  .object()
+                  .value(QStringLiteral("location"))
+                  .toString()
+                  .toStdString(),
+              location);
+
+    CreateHistory(HistoryFile(), "'杭州' || char(27) || '[31m' || char(10) || '2026-01-01'");
+    const CtlRun history = Ctl({QStringLiteral("history")});
+    ASSERT_EQ(history.exitCode, 0) << history.err;
+    const QStringList records =
+        QString::fromStdString(history.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(records.size(), 4) << history.out;
+    EXPECT_TRUE(records[0].contains(QStringLiteral(R"(杭州\x1b[31m\n2026-01-01)"))) << history.out;
+    EXPECT_EQ(history.out.find('\x1b'), std::string::npos) << history.out;
 }
 
 // A bus that lets every user connect: the service itself refuses callers of

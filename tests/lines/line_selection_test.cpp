@@ -2,7 +2,10 @@
 // service binds them; a refused row leaves the whole previous choice in place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lines/line_view_texts.h"
+#include "platform/toolkit/shown_text.h"
 #include "tests/lines/line_view_fixture.h"
 
 namespace tamsor::lines::testing {
@@ -106,6 +109,41 @@ TEST_F(LineSelectionTest, AnUnknownModeKeepsThePreviousChoice) {
     ClickRow(超级列表框_节点列表, 4);
     EXPECT_EQ(Shown(), dynamicChoice);
     EXPECT_TRUE(fake.boundIps.empty());
+}
+
+// Names come from the catalogue: markup in them is listed and shown in both
+// labels as the characters it is, and nested tables are cut, not laid out.
+TEST_F(LineSelectionTest, MarkupInTheCatalogueIsShownAsText) {
+    std::string nested;
+    for (int depth = 0; depth < 3000; ++depth) {
+        nested += "<table><tr><td>";
+    }
+    Merge(catalogues.DynamicLines, LineKind::Dynamic,
+          {{"<b>北京</b>", "<img src=x.png>", "markup.example", "<a href=x>电信</a>"},
+           {"<b>北京</b>", nested, "nested.example", "电信"}});
+    view->SwitchLineMode(kDynamicMode);
+    const std::vector<std::string> cities = ListedCities();
+    const auto rowOf = [&](const std::string& city) {
+        return static_cast<int>(std::find(cities.begin(), cities.end(), city) - cities.begin());
+    };
+    const int markupRow = rowOf("<img src=x.png>");
+    ASSERT_LT(markupRow, static_cast<int>(cities.size()));
+    EXPECT_EQ(超级列表框_节点列表->model()->index(markupRow, 2).data().toString(),
+              QStringLiteral("<img src=x.png>"));
+
+    ClickRow(超级列表框_节点列表, markupRow);
+    for (toolkit::TransparentLabel* label : {透明标签_已选线路, 透明标签_当前线路}) {
+        EXPECT_EQ(label->Text(), "<b>北京</b><img src=x.png>");
+        EXPECT_EQ(label->text(), QStringLiteral("<b>北京</b><img src=x.png>"));
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+
+    const int nestedRow = rowOf(nested);
+    ASSERT_LT(nestedRow, static_cast<int>(cities.size()));
+    ClickRow(超级列表框_节点列表, nestedRow);
+    EXPECT_EQ(透明标签_已选线路->Text(), "<b>北京</b>" + nested);
+    EXPECT_LE(透明标签_已选线路->text().size(), toolkit::kLongestShownText + 1);
+    EXPECT_FALSE(window.grab().isNull());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/toolkit/edit_box.h"
 #include "platform/toolkit/pumping_wait.h"
 #include "platform/toolkit/report_list.h"
+#include "platform/toolkit/shown_text.h"
 #include "platform/toolkit/timer.h"
 #include "platform/toolkit/transparent_label.h"
 #include "platform/toolkit/window.h"
@@ -235,6 +236,40 @@ TEST_F(ReportListTest, EveryCellReadsBackAsWritten) {
     list.WriteCell(4, 2, "c");
     EXPECT_EQ(list.ReadCell(4, 0), "");
     EXPECT_EQ(list.ReadCell(4, 2), "c");
+}
+
+// Cells hold catalogue texts: markup is shown as its characters, and a huge
+// text is cut for the view (never laid out whole) while it reads back whole.
+TEST_F(ReportListTest, OutsideTextsAreShownAsTextAndCutWhenHuge) {
+    std::string nested;
+    for (int depth = 0; depth < 3000; ++depth) {
+        nested += "<table><tr><td>";
+    }
+    std::string huge;
+    while (huge.size() < (size_t{1} << 20)) {
+        huge += "<b>深圳</b>";
+    }
+    const std::vector<std::string> texts = {"<img src=x.png>", "<font size=6>北京</font>",
+                                            "\x1b[31m\r\n", nested, huge};
+    list.ReplaceRows({});
+    for (const std::string& text : texts) {
+        list.WriteCell(list.AppendRow(), 1, text);
+    }
+    window.show();
+    for (int row = 0; row < static_cast<int>(texts.size()); ++row) {
+        const std::string& text = texts[static_cast<size_t>(row)];
+        EXPECT_EQ(list.ReadCell(row, 1), text);
+        const QString raw = QString::fromStdString(text);
+        const QString shown = list.model()->index(row, 1).data().toString();
+        if (raw.size() <= kLongestShownText) {
+            EXPECT_EQ(shown, raw) << row;
+        } else {
+            EXPECT_EQ(shown.size(), kLongestShownText + 1) << row;
+            EXPECT_EQ(shown.back(), QChar(0x2026));
+            EXPECT_TRUE(raw.startsWith(shown.chopped(1))) << row;
+        }
+    }
+    EXPECT_FALSE(window.grab().isNull());
 }
 
 // A column that repeats a few texts holds each once and the rows refer to it;

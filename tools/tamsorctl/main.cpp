@@ -17,6 +17,7 @@
 #include "tools/tamsorctl/client_proxy.h"
 #include "tools/tamsorctl/history_reader.h"
 #include "tools/tamsorctl/switch_waiter.h"
+#include "tools/tamsorctl/terminal_text.h"
 
 namespace tamsorctl {
 namespace {
@@ -114,7 +115,7 @@ int Status(const ClientProxy& proxy, const Options& options) {
         const QString key = QString::fromLatin1(name);
         PrintLine(QStringLiteral("%1 %2")
                       .arg(key + QLatin1Char(':'), -10)
-                      .arg(properties->value(key).toString()));
+                      .arg(TerminalText(properties->value(key).toString())));
     }
     return 0;
 }
@@ -130,7 +131,7 @@ int SwitchAndWait(const ClientProxy& proxy, const Options& options) {
     if (!outcome.ok) {
         return Fail(outcome.error);
     }
-    PrintLine(outcome.ip);
+    PrintLine(TerminalText(outcome.ip));
     return 0;
 }
 
@@ -165,13 +166,16 @@ int History(const Options& options) {
         PrintLine(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
         return 0;
     }
+    const auto shown = [](const std::string& value) {
+        return TerminalText(QString::fromStdString(value));
+    };
     for (const HistoryEntry& entry : *entries) {
         const QString held = entry.heldUntil
                                  ? QStringLiteral("held %1 s").arg(*entry.heldUntil - entry.shownAt)
                                  : QStringLiteral("held now");
         PrintLine(QStringLiteral("%1  %2  %3  %4  %5  %6")
-                      .arg(TimeText(entry.shownAt), text(entry.ip).leftJustified(15),
-                           text(entry.location), text(entry.host), text(entry.protocol), held));
+                      .arg(TimeText(entry.shownAt), shown(entry.ip).leftJustified(15),
+                           shown(entry.location), shown(entry.host), shown(entry.protocol), held));
     }
     return 0;
 }
