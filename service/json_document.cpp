@@ -1,7 +1,8 @@
 #include "service/json_document.h"
 
+#include <algorithm>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "service/json_values.h"
 
@@ -104,12 +105,14 @@ int MemberCount(const element& value) {
         if (value.get_object().get(object) != simdjson::SUCCESS) {
             return 0;
         }
-        // Repeated keys are one member.
-        std::unordered_set<std::string_view> keys;
+        // Repeated keys are one member. Counted by sorting rather than in a hash
+        // table, whose fixed hash would let a reply choose keys that all collide.
+        std::vector<std::string_view> keys;
         for (auto field : object) {
-            keys.insert(field.key);
+            keys.push_back(field.key);
         }
-        return static_cast<int>(keys.size());
+        std::sort(keys.begin(), keys.end());
+        return static_cast<int>(std::unique(keys.begin(), keys.end()) - keys.begin());
     }
     return 0;
 }
