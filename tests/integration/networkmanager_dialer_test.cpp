@@ -32,7 +32,7 @@ TEST_P(NetworkManagerDialerProtocolTest, DialsListsAndHangsUp) {
         DialToEnd(EntryFor(protocol.strategy, protocol.server), "secret", progress);
     ASSERT_NE(handle, 0u);
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-        {0, 0}, {5, 0}, {2, 0}, {10, 0}, {kConnected, 0}};
+        {0, 0}, {5, 0}, {2, 0}, {12, 0}, {kConnected, 0}};
     EXPECT_EQ(progress.Seen(), expected);
 
     const std::vector<ConnectionInfo> listed = List();
@@ -207,7 +207,7 @@ TEST_F(NetworkManagerDialerTest, SignalsBeforeTheWatchAreHandedOver) {
     send(QStringLiteral("/test/early"), vpn, QStringLiteral("VpnStateChanged"), 5, 1);
     ASSERT_TRUE(WaitUntil([&] { return early.Seen().size() == 5; }));
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-        {0, 0}, {5, 0}, {2, 0}, {10, 0}, {kConnected, 0}};
+        {0, 0}, {5, 0}, {2, 0}, {12, 0}, {kConnected, 0}};
     EXPECT_EQ(early.Seen(), expected);
     relay.Unsubscribe();
 }

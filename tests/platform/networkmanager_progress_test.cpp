@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{
             "Connects",
             {{false, 1, 1}, {true, 2, 1}, {true, 3, 1}, {true, 4, 1}, {false, 2, 1}, {true, 5, 1}},
-            {{0, 0}, {5, 0}, {2, 0}, {10, 0}, {0x2000, 0}}},
+            {{0, 0}, {5, 0}, {2, 0}, {12, 0}, {0x2000, 0}}},
         SequenceCase{"LoginFailure",
                      {{false, 1, 1}, {true, 2, 1}, {true, 3, 1}, {false, 4, 10}, {true, 6, 10}},
                      {{0, 0}, {5, 0}, {2, 0}, {0x2001, 691}}},

@@ -2,6 +2,9 @@
 // its outcomes, and the disconnect.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
+#include "platform/remote_access/networkmanager/nm_dial_progress.h"
 #include "tests/vpn/panel_fixture.h"
 #include "vpn/connections.h"
 #include "vpn/dial_state_text.h"
@@ -261,6 +264,30 @@ TEST_F(DialTest, ListFailureCountsAsNoTunnel) {
     EXPECT_EQ(remote().HangUps().size(), hangUps);
     harness->panel->RefreshConnectButton();
     EXPECT_EQ(Tag(), "连接");
+}
+
+// No state name in English reaches the window: every dial state the
+// NetworkManager dialer reports, whatever the daemon sends, has a Chinese text
+// (errors have their own texts, tested with the dialer).
+TEST(DialStateTextTest, EveryStateTheNetworkManagerDialerReportsReadsInChinese) {
+    platform::SimulatedRemoteAccess remote;
+    for (uint32_t vpnState = 0; vpnState <= 10; ++vpnState) {
+        platform::nm::DialProgress progress;
+        std::vector<platform::nm::DialNotification> told{progress.Start()};
+        for (uint32_t state = 0; state <= vpnState; ++state) {
+            if (auto notification = progress.OnVpnState(state, 1);
+                notification && notification->error == 0) {
+                told.push_back(*notification);
+            }
+        }
+        for (const platform::nm::DialNotification& notification : told) {
+            const std::string text = DialStateText(remote, notification.state, notification.error);
+            EXPECT_EQ(std::count_if(text.begin(), text.end(),
+                                    [](unsigned char c) { return std::isalpha(c) != 0; }),
+                      0)
+                << notification.state << ": " << text;
+        }
+    }
 }
 
 TEST(DialStateTextTest, VerdictAndFaultRules) {

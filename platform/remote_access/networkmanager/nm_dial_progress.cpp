@@ -21,7 +21,7 @@ std::optional<DialNotification> DialProgress::OnVpnState(uint32_t state, uint32_
         case kVpnStateConnect:
             return Report(kDialConnectDevice);
         case kVpnStateIpConfigGet:
-            return Report(kDialProjectionStarted);
+            return Report(kDialAuthenticated);
         case kVpnStateActivated:
             finished_ = true;
             return DialNotification{kDialConnected, 0};

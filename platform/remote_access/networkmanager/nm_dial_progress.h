@@ -14,7 +14,10 @@ namespace tamsor::platform::nm {
 inline constexpr uint32_t kDialOpenPort = 0;
 inline constexpr uint32_t kDialConnectDevice = 2;
 inline constexpr uint32_t kDialAuthenticate = 5;
-inline constexpr uint32_t kDialProjectionStarted = 10;
+// Getting the tunnel's addresses comes after the authentication: the dial state
+// whose text says the account passed (the state named after the projection phase
+// has no text the window may show).
+inline constexpr uint32_t kDialAuthenticated = 12;
 inline constexpr uint32_t kDialConnected = 0x2000;
 inline constexpr uint32_t kDialDisconnected = 0x2001;
 
