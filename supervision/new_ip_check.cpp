@@ -30,10 +30,10 @@ void NewIpCheck::AddressEnded() {
     ownDial_ = inOwnRedial_;
 }
 
-void NewIpCheck::AddressShown(const vpn::ShownAddress& shown) {
+bool NewIpCheck::AddressShown(const vpn::ShownAddress& shown) {
     if (shown.ip.empty()) {
         // A reply without an address: nothing to keep or compare.
-        return;
+        return true;
     }
     const std::int64_t now = services_.now();
     const service::Settings settings = services_.settings();
@@ -41,30 +41,33 @@ void NewIpCheck::AddressShown(const vpn::ShownAddress& shown) {
     const bool used =
         services_.history.SeenRecently(shown.ip, window.last, now - window.minutes * 60);
 
-    const Place place = services_.placeOf ? services_.placeOf(shown.host) : Place{};
-    history::HistoryEntry entry;
-    entry.ip = shown.ip;
-    entry.location = shown.location;
-    entry.province = place.province;
-    entry.city = place.city;
-    entry.host = shown.host;
-    entry.protocol = shown.protocol;
-    entry.shownAt = now;
-    services_.history.Record(entry);
-
     if (!ownDial_) {
         redials_ = 0;
     }
     ownDial_ = false;
     const bool optionOn = controls_.box->Tag() == "yes";
-    switch (DecideNewIp(optionOn, shown.byRedial, used, redials_)) {
+    const NewIpStep step = DecideNewIp(optionOn, shown.byRedial, used, redials_);
+    if (step != NewIpStep::Redial) {
+        const Place place = services_.placeOf ? services_.placeOf(shown.host) : Place{};
+        history::HistoryEntry entry;
+        entry.ip = shown.ip;
+        entry.location = shown.location;
+        entry.province = place.province;
+        entry.city = place.city;
+        entry.host = shown.host;
+        entry.protocol = shown.protocol;
+        entry.shownAt = now;
+        services_.history.Record(entry);
+    }
+    switch (step) {
         case NewIpStep::Accept:
             redials_ = 0;
-            return;
+            return true;
         case NewIpStep::GiveUp:
+            // The last repeat is the address held after all.
             redials_ = 0;
             controls_.status->SetText(kNoNewIpStatus);
-            return;
+            return true;
         case NewIpStep::Redial:
             ++redials_;
             controls_.status->SetText(kRepeatedIpStatus);
@@ -73,8 +76,9 @@ void NewIpCheck::AddressShown(const vpn::ShownAddress& shown) {
             inOwnRedial_ = true;
             services_.connection.Redial();
             inOwnRedial_ = false;
-            return;
+            return false;
     }
+    return true;
 }
 
 }  // namespace tamsor::supervision

@@ -52,7 +52,9 @@ public:
     void Restore();
 
     void AddressEnded();
-    void AddressShown(const vpn::ShownAddress& shown);
+    // Whether the address stands: an address the option rejects (a repeat it
+    // redials away from) is neither kept in the history nor told to others.
+    bool AddressShown(const vpn::ShownAddress& shown);
 
 private:
     Controls controls_;

@@ -21,7 +21,9 @@ struct AddressEvents {
     // The address held so far has ended: a new dial starts, or the user's
     // disconnect took the tunnel down.
     std::function<void()> ended;
-    std::function<void(const ShownAddress&)> shown;
+    // Whether the address stands: false when it was rejected (a repeat that the
+    // new-IP check redials away from), which nobody else is then told of.
+    std::function<bool(const ShownAddress&)> shown;
 };
 
 }  // namespace tamsor::vpn

@@ -54,13 +54,16 @@ ConnectionPanel::ConnectionPanel(ConnectionControls controls, ConnectionServices
               {services_.internet, services_.client, services_.workers, services_.state}),
       relay_(std::make_shared<ProgressRelay>(controls.status)) {
     report_.SetShownHandler([this](const std::string& ip, const std::string& location) {
+        // The new-IP check (and the history with it) decides first: an address it
+        // rejects, starting another switch from here, is told to nobody else.
+        if (!OnPublicIpShown(ip, location)) {
+            return;
+        }
         for (const ConnectionListener& listener : listeners_) {
             if (listener.publicIpShown) {
                 listener.publicIpShown(ip, location);
             }
         }
-        // Last: the new-IP check may start another switch from here.
-        OnPublicIpShown(ip, location);
     });
 }
 
@@ -138,13 +141,14 @@ void ConnectionPanel::ConnectButtonClicked() {
     }
 }
 
-void ConnectionPanel::OnPublicIpShown(const std::string& ip, const std::string& location) {
-    if (services_.addressEvents.shown) {
-        ShownAddress shown = reported_;
-        shown.ip = ip;
-        shown.location = location;
-        services_.addressEvents.shown(shown);
+bool ConnectionPanel::OnPublicIpShown(const std::string& ip, const std::string& location) {
+    if (!services_.addressEvents.shown) {
+        return true;
     }
+    ShownAddress shown = reported_;
+    shown.ip = ip;
+    shown.location = location;
+    return services_.addressEvents.shown(shown);
 }
 
 void ConnectionPanel::OnDialProgress(uint32_t message, uint32_t state, uint32_t error) {

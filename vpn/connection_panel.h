@@ -126,7 +126,7 @@ public:
 private:
     void ApplyDialProgress(uint32_t state, uint32_t error);
     void TellChanged();
-    void OnPublicIpShown(const std::string& ip, const std::string& location);
+    bool OnPublicIpShown(const std::string& ip, const std::string& location);
 
     ConnectionControls controls_;
     ConnectionServices services_;

@@ -67,6 +67,30 @@ TEST_F(NewIpCheckTest, ARepeatedAddressIsDialledAgainThreeTimesAtMostThenSaysSo)
     EXPECT_EQ(Status(), "连接成功");
 }
 
+// A repeat that the check redials away from is no address the user held: it is
+// neither kept in the history nor told to the hook and the scripts.
+TEST_F(NewIpCheckTest, RejectedRepeatsAreNeitherKeptNorTold) {
+    StartSignedIn();
+    TickEnsureNewIp();
+    standin.SetPublicIpSequence({kA});
+    ConnectTo(kA.first);
+    Settle();
+    std::vector<std::string> told;
+    main().Connection().AddListener(
+        {{}, [&told](const std::string& ip, const std::string&) { told.push_back(ip); }});
+
+    standin.SetPublicIpSequence({kA, kA, kB});
+    QTest::mouseClick(main().超级按钮_切换IP, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Ip() == kB.first; }));
+    Settle();
+    EXPECT_EQ(Dials(), 4u);
+    EXPECT_EQ(told, std::vector<std::string>{kB.first});
+    const std::vector<history::HistoryEntry> rows = process->ipHistory.Newest();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].ip, kB.first);
+    EXPECT_EQ(rows[1].ip, kA.first);
+}
+
 TEST_F(NewIpCheckTest, AnAddressUsedWithinTheLastFewIsARepeatTooAndANewOneEndsTheRun) {
     StartSignedIn();
     TickEnsureNewIp();
