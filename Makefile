@@ -28,7 +28,7 @@ bench: deps
 # The Debian package of an optimised build: build-release/tamsor_<version>_<arch>.deb.
 package: deps
 	@cmake --preset release >/dev/null
-	@cmake --build --preset release -j $(JOBS) --target tamsor tamsor-package-files
+	@cmake --build --preset release -j $(JOBS) --target tamsor-package-contents
 	@cd build-release && cpack >/dev/null && ls "$$PWD"/tamsor_*.deb
 
 format:

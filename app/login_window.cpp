@@ -86,7 +86,8 @@ void LoginWindow::OnCreate() {
         });
     });
     SetCaption(texts::kTitle);
-    process_.settingsPath = service::SettingsPath(*process_.platform.tempDirectory);
+    process_.settingsPath =
+        service::PrepareSettingsPath(process_.platform.config, *process_.platform.tempDirectory);
     Restore();
 }
 

@@ -1,11 +1,12 @@
-// The program entry. It takes no arguments but --version, which prints the
-// version and needs no display.
+// The program entry. It takes no arguments but --help and --version, which
+// need no display.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <string_view>
 
+#include "app/command_line.h"
 #include "app/crash_handler.h"
 #include "app/script_control.h"
 #include "app/windows.h"
@@ -16,9 +17,9 @@
 #include "platform/toolkit/translations.h"
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        std::printf("tamsor %s\n", TAMSOR_VERSION);
-        return 0;
+    if (const std::optional<int> status =
+            tamsor::app::AnswerWithoutDisplay(argc, argv, TAMSOR_VERSION)) {
+        return *status;
     }
     tamsor::toolkit::StartUpWarmUp warmUp;
     QApplication application(argc, argv);

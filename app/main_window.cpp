@@ -152,6 +152,10 @@ void MainWindow::StyleControls() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
+    RequestExit();
+}
+
+void MainWindow::RequestExit() {
     RequestConfirm(kExitPrompt);
 }
 

@@ -38,6 +38,9 @@ public:
     };
 
     MainWindow(Process& process, Hooks hooks);
+
+    // Asks whether to exit, as the close mark does (the tray icon's exit).
+    void RequestExit();
     ~MainWindow() override;
 
     // The connect and switch-IP handlers, for the reconnect policies and the

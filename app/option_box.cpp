@@ -1,6 +1,8 @@
 #include "app/option_box.h"
 
+#include "platform/toolkit/accessible_text.h"
 #include "platform/toolkit/pictures.h"
+#include "platform/toolkit/text.h"
 
 namespace tamsor::app {
 
@@ -12,6 +14,13 @@ OptionBox::OptionBox(QWidget* parent, const std::string& boxName, QRect boxGeome
     // The label lies over the box and takes the clicks.
     label->raise();
     label->setCursor(Qt::PointingHandCursor);
+    // Screen readers announce the option by its text: the caption, or where the
+    // text is drawn in the window's picture, the label's given name.
+    const size_t start = caption.find_first_not_of(' ');
+    const std::string text =
+        start == std::string::npos ? toolkit::TextOfGivenName(labelName) : caption.substr(start);
+    box->setAccessibleName(toolkit::ToQt(text));
+    label->setAccessibleName(toolkit::ToQt(text));
 }
 
 std::string OptionBox::Toggle() {

@@ -28,7 +28,8 @@ FailureTexts TextsOf(ProfileWriteError error) {
                     "请让该用户或管理员将它删除。"};
         case ProfileWriteError::FolderNotWritable:
             return {"folder not writable", "所在的文件夹不存在或无法写入。",
-                    "请确认该文件夹可以写入，或用环境变量 TMPDIR 指定一个可以写入的临时文件夹。"};
+                    "请确认该文件夹可以写入，或用环境变量 TAMSOR_SETTINGS_DIR "
+                    "指定一个可以写入的文件夹。"};
         case ProfileWriteError::NoSpace:
             return {"disk full", "磁盘空间不足。", "请释放一些磁盘空间。"};
         default:

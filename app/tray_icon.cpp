@@ -2,13 +2,29 @@
 
 #include <QEvent>
 
+#include "app/tray_texts.h"
 #include "platform/toolkit/pictures.h"
+#include "platform/toolkit/status_notifier_host.h"
+#include "platform/toolkit/text.h"
 
 namespace tamsor::app {
 
-TrayIcon::TrayIcon() : trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable) {
+TrayIcon::TrayIcon()
+    : trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable),
+      statusNotifierHost_(&toolkit::StatusNotifierHostPresent),
+      showOrHide_(menu_.addAction(toolkit::ToQt(tray_texts::kShowMainWindow))),
+      exit_(menu_.addAction(toolkit::ToQt(tray_texts::kExit))) {
+    menu_.setObjectName(QStringLiteral("TrayMenu"));
     trayCheck_.setInterval(kTrayCheckMs);
     connect(&trayCheck_, &QTimer::timeout, this, [this] { CheckTray(); });
+    connect(showOrHide_, &QAction::triggered, this, [this] { ToggleOwner(); });
+    connect(exit_, &QAction::triggered, this, [this] {
+        if (owner_ != nullptr && exitRequest_) {
+            exitRequest_();
+        }
+    });
+    // Hosts that ask before they show the menu get the text of this moment.
+    connect(&menu_, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
 }
 
 void TrayIcon::Install(toolkit::Window& owner) {
@@ -17,7 +33,11 @@ void TrayIcon::Install(toolkit::Window& owner) {
     }
     owner_ = &owner;
     owner_->installEventFilter(this);
+    // Asked before the icon is made, as the toolkit decides then where it goes.
+    statusNotifier_ = statusNotifierHost_();
+    UpdateMenu();
     icon_ = std::make_unique<QSystemTrayIcon>();
+    icon_->setContextMenu(&menu_);
     icon_->setIcon(toolkit::LoadIcon());
     icon_->setToolTip(QStringLiteral("Tamsor"));
     connect(icon_.get(), &QSystemTrayIcon::activated, this,
@@ -41,7 +61,16 @@ void TrayIcon::Remove() {
 }
 
 void TrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason) {
-    if (reason != QSystemTrayIcon::DoubleClick || owner_ == nullptr) {
+    // An XEmbed tray sends Trigger for each press of a double click too: there
+    // only the double click counts.
+    if (reason == QSystemTrayIcon::DoubleClick ||
+        (reason == QSystemTrayIcon::Trigger && statusNotifier_)) {
+        ToggleOwner();
+    }
+}
+
+void TrayIcon::ToggleOwner() {
+    if (owner_ == nullptr) {
         return;
     }
     // A minimised window still counts as visible: only the visibility flips.
@@ -50,6 +79,12 @@ void TrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason) {
     } else {
         owner_->SetVisible(true);
     }
+}
+
+void TrayIcon::UpdateMenu() {
+    const bool shown = owner_ != nullptr && owner_->isVisible();
+    showOrHide_->setText(
+        toolkit::ToQt(shown ? tray_texts::kHideMainWindow : tray_texts::kShowMainWindow));
 }
 
 void TrayIcon::HideOwner() {
@@ -90,6 +125,9 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
     // Shown by any way (sign-in, the confirm window's cancel): no longer waiting.
     if (watched == owner_ && event->type() == QEvent::Show) {
         hiddenToTray_ = false;
+    }
+    if (watched == owner_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        UpdateMenu();
     }
     return QObject::eventFilter(watched, event);
 }

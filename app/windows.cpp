@@ -33,23 +33,26 @@ void Windows::Start() {
 
 MainWindow& Windows::Main() {
     if (!main_) {
-        main_ = std::make_unique<MainWindow>(process,
-                                             MainWindow::Hooks{[this] {
-                                                                   Confirm().Load();
-                                                                   Confirm().SetVisible(true);
-                                                                   Confirm().ShowPrompt();
-                                                               },
-                                                               [this] { tray.Install(Main()); },
-                                                               [this] {
-                                                                   AdapterPicker().Load();
-                                                                   AdapterPicker().SetVisible(true);
-                                                               },
-                                                               [this] { tray.HideOwner(); },
-                                                               [this] {
-                                                                   History().Refresh();
-                                                                   History().Load();
-                                                                   History().SetVisible(true);
-                                                               }});
+        main_ = std::make_unique<MainWindow>(
+            process, MainWindow::Hooks{[this] {
+                                           Confirm().Load();
+                                           Confirm().SetVisible(true);
+                                           Confirm().ShowPrompt();
+                                       },
+                                       [this] {
+                                           tray.SetExitRequest([this] { Main().RequestExit(); });
+                                           tray.Install(Main());
+                                       },
+                                       [this] {
+                                           AdapterPicker().Load();
+                                           AdapterPicker().SetVisible(true);
+                                       },
+                                       [this] { tray.HideOwner(); },
+                                       [this] {
+                                           History().Refresh();
+                                           History().Load();
+                                           History().SetVisible(true);
+                                       }});
         main_->Connection().AddListener(addressHook.Listener());
         for (auto& listener : panelListeners_) {
             main_->Connection().AddListener(std::move(listener));

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/configuration.h"
 #include "platform/system/profile_file.h"
 #include "platform/system/system_services.h"
 
@@ -67,9 +68,20 @@ inline constexpr std::array<SettingKey, 15> kAllSettingKeys{kRememberPassword,
                                                             kKillSwitchAdapter,
                                                             kAutoReconnect};
 
-// The temporary-files directory as the system reports it, with a "/" appended
-// when it does not end in one, followed by kSettingsFileName.
+// `folder` with a "/" appended when it does not end in one, followed by
+// kSettingsFileName.
+std::string SettingsPathIn(std::string folder);
+
+// The settings file of older versions: in the temporary-files directory as the
+// system reports it.
 std::string SettingsPath(platform::TempDirectory& tempDirectory);
+
+// Where the settings file lives: in `config.settingsHome`, which is created when
+// missing and takes over a file left at the old place once (a file already at
+// the new place is never overwritten); in the temporary-files directory when the
+// configuration names no folder.
+std::string PrepareSettingsPath(const platform::Configuration& config,
+                                platform::TempDirectory& tempDirectory);
 
 // A flag is set only when it is exactly "yes".
 bool IsYes(const std::string& flag);

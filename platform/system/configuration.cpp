@@ -21,6 +21,20 @@ std::string DataHomeFromEnvironment() {
     }
     return {};
 }
+
+// Settings outlive a reboot, so they sit in the user's configuration folder.
+std::string SettingsHomeFromEnvironment() {
+    if (const char* own = std::getenv("TAMSOR_SETTINGS_DIR"); own != nullptr && *own != '\0') {
+        return own;
+    }
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+        return std::string(xdg) + "/tamsor";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        return std::string(home) + "/.config/tamsor";
+    }
+    return {};
+}
 }  // namespace
 
 Configuration Configuration::Defaults() {
@@ -46,6 +60,7 @@ Configuration Configuration::FromEnvironment() {
     Override(config.messageBoxes, "TAMSOR_MESSAGE_BOXES");
     Override(config.instanceScope, "TAMSOR_INSTANCE_SCOPE");
     config.dataHome = DataHomeFromEnvironment();
+    config.settingsHome = SettingsHomeFromEnvironment();
     return config;
 }
 

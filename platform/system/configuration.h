@@ -22,6 +22,11 @@ struct Configuration {
                                   // else $HOME/.local/share; empty (the default, and
                                   // tests): user data such as the IP history stays
                                   // in memory
+    std::string settingsHome;     // the folder of the settings file: TAMSOR_SETTINGS_DIR,
+                                  // else $XDG_CONFIG_HOME/tamsor (when absolute), else
+                                  // $HOME/.config/tamsor; empty (the default, and
+                                  // tests): the temporary-files directory, the place
+                                  // of older versions
 
     static Configuration Defaults();
     static Configuration FromEnvironment();

@@ -9,7 +9,6 @@ namespace tamsor::platform {
 
 namespace {
 
-constexpr mode_t kFileMode = 0600;
 // A write beside ours that was begun this long ago and not finished will never be.
 constexpr std::chrono::seconds kLeftoverAge{60};
 // File times are kept in ticks of the clock (two seconds on some file systems):

@@ -34,6 +34,7 @@ class IniProfileFile : public ProfileFile {
 public:
     static constexpr size_t kMaxValueBytes = 10239;
     static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
+    static constexpr mode_t kFileMode = 0600;
 
     IniProfileFile();
     ~IniProfileFile() override;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "platform/toolkit/accessible_text.h"
 #include "platform/toolkit/pictures.h"
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/window_thread.h"
@@ -14,6 +15,8 @@ ImageButton::ImageButton(QWidget* parent, const std::string& name, QRect geometr
     setGeometry(geometry);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    // The text is in the pictures; screen readers get it from the name.
+    setAccessibleName(ToQt(TextOfGivenName(name)));
 }
 
 void ImageButton::SetPictures(const Pictures& pictures) {
@@ -51,7 +54,13 @@ qint64 ImageButton::NormalPictureKey() const {
 }
 
 void ImageButton::SetTag(const std::string& tag) {
-    ApplyWrite(this, [this, tag] { tag_ = tag; });
+    ApplyWrite(this, [this, tag] {
+        tag_ = tag;
+        // A tag says what a click does now (connect or hang up), as the face shows it.
+        if (!tag.empty()) {
+            setAccessibleName(ToQt(tag));
+        }
+    });
 }
 
 std::string ImageButton::Tag() const {

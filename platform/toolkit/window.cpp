@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "platform/toolkit/initial_state_hint.h"
 #include "platform/toolkit/pictures.h"
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/window_thread.h"
@@ -70,10 +71,21 @@ void Window::Place() {
 }
 
 void Window::ShowNormalRaised() {
-    // A window that the window manager restored (from the taskbar) keeps the
-    // minimised mark in Qt's state, and a window mapped with it comes back
-    // iconic: the user would see nothing. Shown, a window is always normal.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
+    // Shown, a window is always normal. On X11 a window manager maps a hidden
+    // window iconic when its initial-state hint says so, and Qt leaves the hint
+    // iconic after a minimise whatever came since: a restore through the
+    // window manager (the taskbar), or dropping the minimised mark, which maps
+    // the window at once and turns the hint back only afterwards, too late for
+    // a window manager that reads it in between, as on a busy machine. The
+    // hint is made normal before anything maps the window.
+    if (!isVisible() && windowHandle() != nullptr) {
+        SetNormalInitialState(*windowHandle());
+    }
+    // A window restored through the window manager may keep the minimised mark
+    // in Qt's state, and a window mapped with it comes back iconic.
+    if (windowState() & Qt::WindowMinimized) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
     if (!isVisible()) {
         Place();
     }

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh program per test: the simulated platform with real HTTP against the
 // stand-in service on loopback, a private temporary directory (where the settings
-// file lives) and the real windows offscreen.
+// file lives unless a test names a settings folder) and the real windows offscreen.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -46,7 +46,7 @@ protected:
                                          clock);
     }
 
-    platform::Configuration Config() const {
+    virtual platform::Configuration Config() const {
         platform::Configuration config = platform::Configuration::Defaults();
         config.primaryBaseUrl = standin.HttpsBaseUrl();
         config.fallbackBaseUrl = standin.HttpBaseUrl();
@@ -83,7 +83,7 @@ protected:
     }
 
     std::string TempDir() const { return tempDir_.path().toStdString(); }
-    std::string SettingsFile() const { return TempDir() + "/Tamsor.INI"; }
+    virtual std::string SettingsFile() const { return TempDir() + "/Tamsor.INI"; }
 
     // The settings file as another program would see it.
     std::string ReadSetting(service::SettingKey key) {

@@ -2,6 +2,8 @@
 // exit through the confirm window, the protocol marks and start-with-system.
 #include <gtest/gtest.h>
 
+#include "app/main_window_texts.h"
+#include "app/tray_texts.h"
 #include "platform/toolkit/pictures.h"
 #include "tests/app/app_fixture.h"
 
@@ -204,12 +206,55 @@ TEST_F(MainWindowTest, StartWithSystemBoxRegistersAndCancels) {
 
 TEST_F(MainWindowTest, TrayDoubleClickFlipsTheVisibility) {
     OpenMainWindow();
+    // An XEmbed tray sends a Trigger with each press of a double click.
     windows->tray.OnActivated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(main().IsVisible());
     windows->tray.OnActivated(QSystemTrayIcon::DoubleClick);
     EXPECT_FALSE(main().IsVisible());
     windows->tray.OnActivated(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(main().IsVisible());
+}
+
+TEST_F(MainWindowTest, OnAStatusNotifierHostActivationFlipsTheVisibility) {
+    windows->tray.SetStatusNotifierHost([] { return true; });
+    OpenMainWindow();
+    windows->tray.OnActivated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(main().IsVisible());
+    windows->tray.OnActivated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(main().IsVisible());
+    EXPECT_FALSE(main().IsMinimised());
+    // Other buttons do nothing.
+    windows->tray.OnActivated(QSystemTrayIcon::Context);
+    windows->tray.OnActivated(QSystemTrayIcon::MiddleClick);
+    EXPECT_TRUE(main().IsVisible());
+}
+
+TEST_F(MainWindowTest, TrayMenuShowsHidesAndAsksBeforeExiting) {
+    OpenMainWindow();
+    const QList<QAction*> actions = windows->tray.Menu().actions();
+    ASSERT_EQ(actions.size(), 2);
+    QAction* showOrHide = actions[0];
+    EXPECT_EQ(showOrHide->text().toStdString(), tray_texts::kHideMainWindow);
+    EXPECT_EQ(actions[1]->text().toStdString(), tray_texts::kExit);
+
+    showOrHide->trigger();
+    EXPECT_FALSE(main().IsVisible());
+    EXPECT_EQ(showOrHide->text().toStdString(), tray_texts::kShowMainWindow);
+    showOrHide->trigger();
+    EXPECT_TRUE(main().IsVisible());
+    EXPECT_EQ(showOrHide->text().toStdString(), tray_texts::kHideMainWindow);
+
+    // Exit asks first, with the close mark's question, and cancel keeps everything.
+    showOrHide->trigger();
+    actions[1]->trigger();
+    EXPECT_TRUE(windows->Confirm().IsVisible());
+    EXPECT_EQ(windows->Confirm().透明标签_提示信息->Text(), kExitPrompt);
+    EXPECT_FALSE(processControl().Ended());
+    windows->Confirm().超级按钮_取消->click();
+    EXPECT_FALSE(processControl().Ended());
+    actions[1]->trigger();
+    windows->Confirm().超级按钮_确认->click();
+    EXPECT_TRUE(processControl().Ended());
 }
 
 TEST_F(MainWindowTest, TheLineListRefillsTwoSecondsAfterTheOpening) {

@@ -67,6 +67,7 @@ public:
                 unsetenv("TAMSOR_INSTANCE_SCOPE");
             }
             setenv("TMPDIR", tempDir.c_str(), 1);
+            setenv("TAMSOR_SETTINGS_DIR", tempDir.c_str(), 1);
             setenv("HOME", tempDir.c_str(), 1);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             setenv("TAMSOR_DIALER", "simulated", 1);

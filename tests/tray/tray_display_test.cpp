@@ -1,7 +1,7 @@
 // The tray icon on a real X display with a real tray host (trayer), clicked by
-// another process (xdotool): double clicks hide and show, single clicks and the
-// right button do nothing; with the tray gone a hidden window comes back and
-// hiding minimises; a new tray gets the icon back.
+// another process (xdotool): double clicks hide and show, single clicks do
+// nothing and the right button opens the icon's menu; with the tray gone a
+// hidden window comes back and hiding minimises; a new tray gets the icon back.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -93,9 +93,13 @@ TEST(TrayOnADisplay, DoubleClicksFlipTheWindowAndTheIconFollowsTheTray) {
     ASSERT_TRUE(WaitUntil([&] { return !owner.isVisible(); }));
     ClickIcon(tray, "click --repeat 2 --delay 80 1");
     ASSERT_TRUE(WaitUntil([&] { return owner.isVisible(); }));
-    // A single click and the right button, then a double click: only the double
-    // click may act, so the window ends hidden.
-    ClickIcon(tray, "click 1 sleep 0.6 click 3 sleep 0.6 click --repeat 2 --delay 80 1");
+    // A single click does nothing and the right button opens the icon's menu;
+    // with the menu closed, a double click hides the window.
+    ClickIcon(tray, "click 1 sleep 0.6 click 3");
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activePopupWidget() == &tray.Menu(); }));
+    EXPECT_TRUE(owner.isVisible());
+    tray.Menu().hide();
+    ClickIcon(tray, "click --repeat 2 --delay 80 1");
     ASSERT_TRUE(WaitUntil([&] { return !owner.isVisible(); }));
     ClickIcon(tray, "click --repeat 2 --delay 80 1");
     ASSERT_TRUE(WaitUntil([&] { return owner.isVisible(); }));

@@ -24,6 +24,9 @@ protected:
         window.Load();
         ASSERT_TRUE(WaitUntil([&] { return WmState() == QStringLiteral("Normal"); }))
             << WindowManagerSession::Output("xprop", {QStringLiteral("-id"), Id()}).toStdString();
+        // Qt asks for the activation only once it has seen the window mapped; one
+        // that reaches the window manager after the minimise below would undo it.
+        ASSERT_TRUE(WaitUntil([&] { return window.isActiveWindow() && ActiveWindow() == Id(); }));
     }
 
     QString Id() const { return QString::number(window.winId()); }

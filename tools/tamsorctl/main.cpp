@@ -3,6 +3,7 @@
 //   tamsorctl switch [--wait] [--timeout S]
 //   tamsorctl connect | disconnect
 //   tamsorctl history [--json] [--limit N]
+//   tamsorctl --help | --version
 // Exit status 0 on success, 1 when Tamsor is not running or the call fails,
 // 2 on a usage error; the reason goes to standard error.
 #include <QCoreApplication>
@@ -32,7 +33,8 @@ const char* const kUsageText =
     "       tamsorctl switch [--wait] [--timeout SECONDS]\n"
     "       tamsorctl connect\n"
     "       tamsorctl disconnect\n"
-    "       tamsorctl history [--json] [--limit N]\n";
+    "       tamsorctl history [--json] [--limit N]\n"
+    "       tamsorctl --help | --version\n";
 
 const char* const kPropertyNames[] = {"State", "PublicIp", "Location", "Line", "Protocol"};
 
@@ -185,6 +187,10 @@ int Main(const QStringList& arguments) {
         arguments.front() == QStringLiteral("-h")) {
         std::fputs(kUsageText, arguments.isEmpty() ? stderr : stdout);
         return arguments.isEmpty() ? kUsage : 0;
+    }
+    if (arguments.size() == 1 && arguments.front() == QStringLiteral("--version")) {
+        std::printf("tamsorctl %s\n", TAMSOR_VERSION);
+        return 0;
     }
     const QString command = arguments.front();
     const QStringList known{QStringLiteral("status"), QStringLiteral("switch"),
