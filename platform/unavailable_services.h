@@ -29,6 +29,7 @@ class UnavailableAdapters : public Adapters {
 public:
     std::vector<AdapterInfo> List() override { return {}; }
     bool SetEnabled(const std::string&, bool) override { return false; }
+    AdapterLink LinkOf(const std::string&) override { return AdapterLink::Unknown; }
 };
 
 }  // namespace tamsor::platform

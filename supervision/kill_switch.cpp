@@ -2,6 +2,7 @@
 
 #include "platform/toolkit/pumping_wait.h"
 #include "vpn/connections.h"
+#include "vpn/dialer_texts.h"
 
 namespace tamsor::supervision {
 
@@ -35,21 +36,37 @@ void KillSwitch::Tick() {
         return;
     }
     ticking_ = true;
-    controls_.status->SetText(FiredStatusText(values.adapter));
-    controls_.currentIp->SetText(kFiredAddressText);
-    controls_.location->SetText(kFiredAddressText);
     vpn::HangUp(services_.remoteAccess, services_.dialer, "");
     toolkit::PumpingWait(10);
-    SetAdapterAdmin(services_.adapters, values.adapter, false);
-    values.disabled = "yes";
+    // The fired texts only for a cut that took: an adapter still up is said to be
+    // up, and the switch stays armed for the next tunnel.
+    const AdapterAdminResult cut = SetAdapterAdmin(services_.adapters, values.adapter, false);
+    if (cut.done) {
+        controls_.status->SetText(FiredStatusText(values.adapter));
+        controls_.currentIp->SetText(kFiredAddressText);
+        controls_.location->SetText(kFiredAddressText);
+        values.disabled = "yes";
+    } else {
+        // As a drop no watcher takes: the fallen tunnel's address is gone, and a
+        // report now would show the address outside it.
+        services_.connection.StopPublicIpReport();
+        controls_.status->SetText(CutFailedStatusText(values.adapter, cut.why));
+        controls_.currentIp->SetText(vpn::kNoAddress);
+        controls_.location->SetText(vpn::kNoAddress);
+    }
     services_.connection.RefreshConnectButton();
     services_.connection.DropHandled();
     ticking_ = false;
 }
 
 void KillSwitch::RestoreClicked() {
-    SetAdapterAdmin(services_.adapters, services_.values.adapter, true);
+    const std::string& adapter = services_.values.adapter;
+    const AdapterAdminResult restored = SetAdapterAdmin(services_.adapters, adapter, true);
     services_.values.disabled = "no";
+    // The status of a tunnel that is up, or of a dial under way, stays theirs.
+    if (!adapter.empty() && !services_.connection.Busy() && !services_.connection.ShowsTunnelUp()) {
+        controls_.status->SetText(RestoreStatusText(adapter, restored));
+    }
 }
 
 void KillSwitch::Arm() {

@@ -2,7 +2,8 @@
 // The kill-switch on the main window: its option box, its watcher timer and the
 // restore label. Armed only by OK in the adapter window; on an abnormal drop it
 // hangs up and disables the chosen adapter once, which stays disabled until the
-// user restores it.
+// user restores it. The status tells what the system then reports: a cut that
+// did not take, or a restore that did not, is said so with the reason.
 #include <QObject>
 #include <functional>
 
@@ -50,7 +51,8 @@ public:
     void Toggled();
     // The watcher's period event.
     void Tick();
-    // The press on the restore label: enables the adapter, armed or not.
+    // The press on the restore label: enables the adapter, armed or not, and says
+    // in the status whether it is back.
     void RestoreClicked();
     // OK in the adapter window with an adapter chosen.
     void Arm();

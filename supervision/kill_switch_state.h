@@ -11,6 +11,17 @@ namespace tamsor::supervision {
 inline constexpr const char* kFiredStatusHead = "检测到异常掉线，已禁止网卡：";
 inline constexpr const char* kFiredStatusTail = " 请恢复网卡后再连接";
 inline constexpr const char* kFiredAddressText = "异常掉线已经禁用网卡";
+// A cut that did not take: the adapter's name and why, in the fired text's style.
+inline constexpr const char* kCutFailedHead = "检测到异常掉线，但无法禁止网卡：";
+inline constexpr const char* kRestoredHead = "已恢复网卡：";
+inline constexpr const char* kRestoreFailedHead = "无法恢复网卡：";
+// Why an adapter is not as asked.
+inline constexpr const char* kAdapterMissing = "网卡不存在";
+inline constexpr const char* kAdapterRefused = "系统拒绝";
+inline constexpr const char* kAdapterUnknown = "无法读取网卡状态";
+inline constexpr const char* kAdapterUnchanged = "网卡状态未改变";
+// Enabled, while the back end could not bring all of the rest back (routes).
+inline constexpr const char* kAdapterPartlyRestored = "部分设置未恢复";
 // The watcher's period while the kill-switch is armed.
 inline constexpr int kWatchPeriodMs = 5000;
 
@@ -28,14 +39,26 @@ KillSwitchState StateOf(const KillSwitchValues& values);
 // An armed kill-switch with an adapter that it has not disabled yet looks for a drop.
 bool ShouldWatch(const KillSwitchValues& values);
 
+// What switching an adapter off or on left, read back from the back end.
+struct AdapterAdminResult {
+    bool done = false;  // the adapter is now down (off) or up (on), as asked
+    std::string why;    // why not; or, when done, what was left undone; else empty
+};
+
 // The status text when it fires: the adapter's name between the two parts.
 std::string FiredStatusText(const std::string& adapter);
+// The status text when a drop was seen but the adapter stays up.
+std::string CutFailedStatusText(const std::string& adapter, const std::string& why);
+// The status text after the restore label: what it did, or why it could not.
+std::string RestoreStatusText(const std::string& adapter, const AdapterAdminResult& result);
 
 // The machine's adapters in the order the system reports them.
 std::vector<platform::AdapterInfo> EnumerateAdapters(platform::Adapters& adapters);
 
-// Switches the named adapter off or on. The result is not acted on: without the
-// right to administer the network, the adapter simply stays as it was.
-void SetAdapterAdmin(platform::Adapters& adapters, const std::string& name, bool enable);
+// Switches the named adapter off or on, then asks the back end whether it is so:
+// an adapter that is gone, a refusal or a back end that does not answer is not
+// done, with the reason.
+AdapterAdminResult SetAdapterAdmin(platform::Adapters& adapters, const std::string& name,
+                                   bool enable);
 
 }  // namespace tamsor::supervision

@@ -89,6 +89,8 @@ public:
     // the notifications came.
     void OnDialProgress(uint32_t message, uint32_t state, uint32_t error);
 
+    // The window shows the tunnel as up: tag "断开" or status "连接成功". Window thread.
+    bool ShowsTunnelUp() const;
     // The window shows the tunnel as up (tag "断开" or status "连接成功") but the
     // dialer's list holds no connection of Tamsor's entry; a list that cannot be
     // had is no drop. Window thread.

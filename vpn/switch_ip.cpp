@@ -7,9 +7,13 @@
 
 namespace tamsor::vpn {
 
+bool ConnectionPanel::ShowsTunnelUp() const {
+    return controls_.connectButton->Tag() == kDisconnectTag ||
+           controls_.status->Text() == kConnectedText;
+}
+
 bool ConnectionPanel::IsAbnormalDrop() {
-    const bool shownUp = controls_.connectButton->Tag() == kDisconnectTag ||
-                         controls_.status->Text() == kConnectedText;
+    const bool shownUp = ShowsTunnelUp();
     // A dialer that cannot be asked says nothing of the tunnel: acting on it
     // would cut the user's adapter or redial a tunnel that may well be up.
     return shownUp && QueryTunnel(services_.remoteAccess) == TunnelState::Down;

@@ -4,6 +4,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
+#include <chrono>
+#include <thread>
 
 #include "nm_manager_proxy.h"
 #include "platform/remote_access/networkmanager/nm_bus.h"
@@ -22,8 +24,20 @@ constexpr uint kTypeTun = 16;
 constexpr uint kTypePpp = 23;
 constexpr uint kTypeLoopback = 32;
 
+// NMDeviceState values: below "disconnected" nothing is configured on the device
+// (unmanaged aside, which NetworkManager leaves as it finds it).
+constexpr uint kStateUnknown = 0;
+constexpr uint kStateUnmanaged = 10;
+constexpr uint kStateDisconnected = 30;
+
+// A disconnect is answered once it has begun; its addresses and routes go a
+// little later. A cut waits this long for them to be gone.
+constexpr auto kDisconnectBound = std::chrono::seconds(5);
+constexpr auto kDisconnectPoll = std::chrono::milliseconds(20);
+
 // The interface name of the device at `path`, or empty when it is no adapter to
-// offer (or cannot be read).
+// offer (or cannot be read): one NetworkManager does not manage cannot be cut
+// through it.
 QString AdapterName(const QDBusConnection& bus, const QString& path) {
     const nm::Properties device = nm::GetAllProperties(bus, path, kDeviceInterface);
     if (device.error != 0) {
@@ -33,10 +47,23 @@ QString AdapterName(const QDBusConnection& bus, const QString& path) {
     const QString name = device.values.value(QStringLiteral("Interface")).toString();
     // Older daemons report the loopback as a generic device: its name tells it.
     if (type == kTypeTun || type == kTypePpp || type == kTypeLoopback ||
-        name == QStringLiteral("lo")) {
+        name == QStringLiteral("lo") || !device.values.value(QStringLiteral("Managed")).toBool()) {
         return {};
     }
     return name;
+}
+
+AdapterLink LinkFromState(const nm::Properties& device) {
+    if (device.error != 0) {
+        return AdapterLink::Unknown;
+    }
+    const uint state = device.values.value(QStringLiteral("State")).toUInt();
+    if (state == kStateUnknown) {
+        return AdapterLink::Unknown;
+    }
+    // An unmanaged device may well be up: NetworkManager cannot tell it is not.
+    return state != kStateUnmanaged && state <= kStateDisconnected ? AdapterLink::Down
+                                                                   : AdapterLink::Up;
 }
 
 }  // namespace
@@ -108,8 +135,17 @@ bool NetworkManagerAdapters::SetEnabled(const std::string& friendlyName, bool en
         // again, so NetworkManager does not undo the cut by itself.
         const QDBusMessage call = QDBusMessage::createMethodCall(
             nm::kService, path, kDeviceInterface, QStringLiteral("Disconnect"));
-        return bus.call(call, QDBus::Block, nm::kWriteTimeoutMs).type() ==
-               QDBusMessage::ReplyMessage;
+        if (bus.call(call, QDBus::Block, nm::kWriteTimeoutMs).type() !=
+            QDBusMessage::ReplyMessage) {
+            return false;
+        }
+        const auto until = std::chrono::steady_clock::now() + kDisconnectBound;
+        while (LinkFromState(nm::GetAllProperties(bus, path, kDeviceInterface)) !=
+                   AdapterLink::Down &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(kDisconnectPoll);
+        }
+        return true;
     }
     // No connection named: NetworkManager picks the device's best available one.
     ManagerProxy manager(nm::kService, nm::kManagerPath, bus);
@@ -119,6 +155,25 @@ bool NetworkManagerAdapters::SetEnabled(const std::string& friendlyName, bool en
         manager.ActivateConnection(none, QDBusObjectPath(path), none);
     active.waitForFinished();
     return !active.isError();
+}
+
+AdapterLink NetworkManagerAdapters::LinkOf(const std::string& friendlyName) {
+    if (friendlyName.empty()) {
+        return AdapterLink::Absent;
+    }
+    const QDBusConnection bus(busName_);
+    ManagerProxy manager(nm::kService, nm::kManagerPath, bus);
+    manager.setTimeout(nm::kReadTimeoutMs);
+    QDBusPendingReply<QDBusObjectPath> device =
+        manager.GetDeviceByIpIface(QString::fromStdString(friendlyName));
+    device.waitForFinished();
+    if (device.isError()) {
+        return device.error().name() ==
+                       QStringLiteral("org.freedesktop.NetworkManager.UnknownDevice")
+                   ? AdapterLink::Absent
+                   : AdapterLink::Unknown;
+    }
+    return LinkFromState(nm::GetAllProperties(bus, device.value().path(), kDeviceInterface));
 }
 
 }  // namespace tamsor::platform

@@ -23,14 +23,20 @@ public:
     NetworkManagerAdapters(const NetworkManagerAdapters&) = delete;
     NetworkManagerAdapters& operator=(const NetworkManagerAdapters&) = delete;
 
-    // NetworkManager's devices in its own order, the interface name as both names;
-    // the loopback and tunnels (the program's own VPN link among them) left out.
+    // NetworkManager's managed devices in its own order, the interface name as
+    // both names; the loopback and tunnels (the program's own VPN link among
+    // them) left out.
     std::vector<AdapterInfo> List() override;
 
     // Disconnects or activates the device of that interface name. False when no
     // listed device has the name, or NetworkManager refuses or does not answer
-    // (for example disconnecting a device that is not connected).
+    // (for example disconnecting a device that is not connected). A disconnect
+    // returns once the device is down, or after a bound.
     bool SetEnabled(const std::string& friendlyName, bool enabled) override;
+
+    // Down when the device is disconnected or has no carrier; Absent when the
+    // daemon knows no device of that name; Unknown when it does not answer.
+    AdapterLink LinkOf(const std::string& friendlyName) override;
 
     // Whether NetworkManager runs on the system bus (bounded), to choose a back end.
     static bool Running();

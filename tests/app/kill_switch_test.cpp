@@ -3,6 +3,8 @@
 // and disarm, and drops that are not drops.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QTest>
 
 #include "platform/adapters/simulated_adapters.h"
@@ -196,6 +198,87 @@ TEST_F(KillSwitchTest, OnlyAWindowThatStillShowsTheTunnelUpCountsAsADrop) {
         EXPECT_EQ(adapters().Commands().size() - before, c.drop ? 1u : 0u)
             << c.tag << " / " << c.status;
     }
+}
+
+// A cut that did not take is said to be so, naming the adapter and why; the
+// fired texts stay for a cut that took, and the switch stays armed.
+struct CutCase {
+    const char* what;
+    std::function<void(platform::SimulatedAdapters&)> stage;
+    const char* status;
+};
+
+class KillSwitchCutTest : public KillSwitchTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(KillSwitchCutTest, ACutThatDoesNotTakeSaysSoAndStaysArmed) {
+    const CutCase& c = GetParam();
+    OpenArmed("以太网");
+    TunnelUp();
+    main().透明标签_当前IP->SetText("203.0.113.7");
+    main().Connection().StartPublicIpReport();
+    ASSERT_TRUE(main().Connection().PublicIpReportRunning());
+    c.stage(adapters());
+    remoteAccess().DropAll();
+    Tick();
+    EXPECT_EQ(adapters().Commands(), (std::vector<Command>{{"以太网", false}}));
+    EXPECT_EQ(main().透明标签_连接状态->Text(), c.status);
+    // The report of the fallen tunnel's address ends without writing: it would
+    // show the address outside the tunnel.
+    ASSERT_TRUE(WaitUntil([&] { return !main().Connection().PublicIpReportRunning(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main().透明标签_当前IP->Text(), "- -");
+    EXPECT_EQ(main().透明标签_归属地->Text(), "- -");
+    EXPECT_EQ(main().超级按钮_连接->Tag(), "连接");
+    EXPECT_EQ(supervision::StateOf(process->killSwitch), supervision::KillSwitchState::Armed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, KillSwitchCutTest,
+    ::testing::Values(CutCase{"gone",
+                              [](platform::SimulatedAdapters& a) {
+                                  a.SetAdapters({{"wlan0", "WLAN"}});
+                              },
+                              "检测到异常掉线，但无法禁止网卡：以太网（网卡不存在）"},
+                      CutCase{"refused",
+                              [](platform::SimulatedAdapters& a) { a.SetRefused("以太网"); },
+                              "检测到异常掉线，但无法禁止网卡：以太网（系统拒绝）"},
+                      CutCase{"no answer",
+                              [](platform::SimulatedAdapters& a) { a.SetReachable(false); },
+                              "检测到异常掉线，但无法禁止网卡：以太网（无法读取网卡状态）"}));
+
+// The restore label says what it did: the adapter back, or why not.
+TEST_F(KillSwitchTest, RestoreSaysWhetherTheAdapterIsBack) {
+    OpenArmed("以太网");
+    TunnelUp();
+    remoteAccess().DropAll();
+    Tick();
+    ASSERT_FALSE(adapters().IsEnabled("以太网"));
+
+    adapters().SetRefused("以太网");
+    Click(main().透明标签_恢复网卡);
+    EXPECT_EQ(main().透明标签_连接状态->Text(), "无法恢复网卡：以太网（系统拒绝）");
+    EXPECT_FALSE(adapters().IsEnabled("以太网"));
+
+    adapters().SetAdapters({{"wlan0", "WLAN"}});
+    Click(main().透明标签_恢复网卡);
+    EXPECT_EQ(main().透明标签_连接状态->Text(), "无法恢复网卡：以太网（网卡不存在）");
+}
+
+TEST_F(KillSwitchTest, ARestoredAdapterIsSaidToBeBack) {
+    OpenArmed("以太网");
+    TunnelUp();
+    remoteAccess().DropAll();
+    Tick();
+    ASSERT_EQ(main().透明标签_连接状态->Text(),
+              "检测到异常掉线，已禁止网卡：以太网 请恢复网卡后再连接");
+    Click(main().透明标签_恢复网卡);
+    EXPECT_TRUE(adapters().IsEnabled("以太网"));
+    EXPECT_EQ(main().透明标签_连接状态->Text(), "已恢复网卡：以太网");
+
+    // Over a tunnel that is up, the status keeps saying so.
+    TunnelUp();
+    Click(main().透明标签_恢复网卡);
+    EXPECT_EQ(main().透明标签_连接状态->Text(), "连接成功");
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include "platform/adapters/networkmanager_adapters.h"
 #include "platform/remote_access/networkmanager/nm_bus.h"
+#include "supervision/kill_switch_state.h"
 #include "tests/integration/networkmanager_fixture.h"
 
 namespace tamsor::nmtest {
 namespace {
 
 using platform::AdapterInfo;
+using platform::AdapterLink;
 using platform::NetworkManagerAdapters;
 
 // NMDeviceState when the device is up.
@@ -76,14 +78,14 @@ protected:
     std::unique_ptr<NetworkManagerAdapters> adapters_;
 };
 
-TEST_F(NetworkManagerAdaptersTest, ListsTheDaemonsDevicesInItsOrderWithoutTheLoopback) {
-    std::vector<std::string> expected = DaemonDeviceNames();
-    ASSERT_NE(std::find(expected.begin(), expected.end(), "lo"), expected.end())
-        << "the daemon no longer reports the loopback: the case shows nothing";
-    expected.erase(std::find(expected.begin(), expected.end(), "lo"));
-    const std::vector<std::string> listed = ListedNames();
-    EXPECT_EQ(listed, expected);
-    EXPECT_NE(std::find(listed.begin(), listed.end(), "veth0"), listed.end());
+// Only devices the daemon manages can be cut through it: veth1, which it leaves
+// alone, is a device of its list too, yet not offered.
+TEST_F(NetworkManagerAdaptersTest, ListsOnlyTheDevicesTheDaemonManagesWithoutTheLoopback) {
+    std::vector<std::string> daemons = DaemonDeviceNames();
+    std::sort(daemons.begin(), daemons.end());
+    ASSERT_EQ(daemons, (std::vector<std::string>{"lo", "veth0", "veth1"}))
+        << "the daemon's devices changed: the case shows nothing";
+    EXPECT_EQ(ListedNames(), std::vector<std::string>{"veth0"});
 }
 
 // The VPN's link is a device of the daemon too, but never an adapter to cut off.
@@ -100,7 +102,7 @@ TEST_F(NetworkManagerAdaptersTest, LeavesOutTheTunnelOfAnActiveVpn) {
             EXPECT_FALSE(adapters_->SetEnabled(name, false)) << name;
         }
     }
-    EXPECT_EQ(listed, (std::vector<std::string>{"veth0", "veth1"}));
+    EXPECT_EQ(listed, std::vector<std::string>{"veth0"});
     dialer_->HangUp(handle);
 }
 
@@ -108,8 +110,13 @@ TEST_F(NetworkManagerAdaptersTest, LeavesOutTheTunnelOfAnActiveVpn) {
 // base profile autoconnects, yet the device stays down, also across a carrier
 // change that makes the daemon reconsider its devices; enabling brings it back.
 TEST_F(NetworkManagerAdaptersTest, DisableDisconnectsForGoodAndEnableActivatesAgain) {
+    EXPECT_EQ(adapters_->LinkOf("veth0"), AdapterLink::Up);
     ASSERT_TRUE(adapters_->SetEnabled("veth0", false));
-    ASSERT_TRUE(WaitUntil([&] { return DeviceState(QStringLiteral("veth0")) == kDisconnected; }));
+    // The call returns once the device is down, not when its disconnect begins.
+    EXPECT_EQ(DeviceState(QStringLiteral("veth0")), kDisconnected);
+    EXPECT_EQ(adapters_->LinkOf("veth0"), AdapterLink::Down);
+    EXPECT_NE(sandbox_->RunInside("ip -4 addr show dev veth0 | grep -q 10.99.0.2"), 0)
+        << "the address stayed after the disconnect";
     EXPECT_EQ(DeviceActiveConnection(QStringLiteral("veth0")), QStringLiteral("/"));
 
     ASSERT_EQ(sandbox_->RunInside("ip link set veth1 down && ip link set veth1 up"), 0);
@@ -122,7 +129,11 @@ TEST_F(NetworkManagerAdaptersTest, DisableDisconnectsForGoodAndEnableActivatesAg
         << "the device went to state " << DeviceState(QStringLiteral("veth0"));
 
     ASSERT_TRUE(adapters_->SetEnabled("veth0", true));
+    EXPECT_EQ(adapters_->LinkOf("veth0"), AdapterLink::Up);
     EXPECT_TRUE(WaitUntil([&] { return DeviceState(QStringLiteral("veth0")) == kActivated; }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return sandbox_->RunInside("ip route show default | grep -q 'dev veth0'") == 0;
+    })) << "the default route did not come back";
     EXPECT_EQ(ManagerProperty(DeviceActiveConnection(QStringLiteral("veth0")),
                               QStringLiteral("org.freedesktop.NetworkManager.Connection.Active"),
                               QStringLiteral("Id"))
@@ -144,6 +155,11 @@ TEST_F(NetworkManagerAdaptersTest, RefusesWhatItCannotSwitch) {
     for (const Case& c : cases) {
         EXPECT_FALSE(adapters_->SetEnabled(c.name, c.enabled)) << '"' << c.name << '"';
     }
+    // What the cut would then say: the name is gone, or the daemon refused.
+    EXPECT_EQ(supervision::SetAdapterAdmin(*adapters_, "nosuch0", false).why,
+              supervision::kAdapterMissing);
+    EXPECT_EQ(supervision::SetAdapterAdmin(*adapters_, "veth1", false).why,
+              supervision::kAdapterRefused);
     EXPECT_EQ(DeviceState(QStringLiteral("veth0")), kActivated);
 
     // Disconnecting twice: the second finds nothing to disconnect.
@@ -160,6 +176,13 @@ TEST_F(NetworkManagerAdaptersTest, ADaemonThatIsGoneGivesNothingAndFalse) {
     EXPECT_TRUE(adapters_->List().empty());
     EXPECT_FALSE(adapters_->SetEnabled("veth0", false));
     EXPECT_FALSE(adapters_->SetEnabled("veth0", true));
+    EXPECT_EQ(adapters_->LinkOf("veth0"), AdapterLink::Unknown);
+    // The adapter keeps its address and route: the cut says it did not happen.
+    const supervision::AdapterAdminResult cut =
+        supervision::SetAdapterAdmin(*adapters_, "veth0", false);
+    EXPECT_FALSE(cut.done);
+    EXPECT_EQ(cut.why, supervision::kAdapterUnknown);
+    EXPECT_EQ(sandbox_->RunInside("ip route show default | grep -q 'dev veth0'"), 0);
 }
 
 }  // namespace

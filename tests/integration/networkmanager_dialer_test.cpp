@@ -59,6 +59,8 @@ TEST_P(NetworkManagerDialerProtocolTest, DialsListsAndHangsUp) {
     EXPECT_FALSE(vpn.contains(QStringLiteral("secrets")));
     EXPECT_FALSE(
         settings.value(QStringLiteral("ipv4")).value(QStringLiteral("never-default")).toBool());
+    EXPECT_EQ(settings.value(QStringLiteral("ipv4")).value(QStringLiteral("dns-priority")).toInt(),
+              -50);
 
     // Once the plug-in has it, the password is cleared from the profile, also from
     // the copy NetworkManager keeps of in-memory profiles under /run; the tunnel stays.

@@ -97,12 +97,13 @@ TEST_F(NetworkManagerKillSwitchTest, ADropWhileArmedLeavesTheChosenAdapterDiscon
     killSwitch.Tick();
     EXPECT_EQ(values.disabled, "yes");
     EXPECT_EQ(status.Text(), supervision::FiredStatusText("veth0"));
-    EXPECT_TRUE(WaitUntil([&] { return Veth0State() == kDisconnected; }));
+    EXPECT_EQ(Veth0State(), kDisconnected);
     // A re-activation that must not happen: a bounded wait expected to run out.
     EXPECT_FALSE(WaitUntil([&] { return Veth0State() != kDisconnected; }, std::chrono::seconds(3)));
 
     // The restore label brings the adapter back.
     killSwitch.RestoreClicked();
+    EXPECT_EQ(status.Text(), supervision::RestoreStatusText("veth0", {true, ""}));
     EXPECT_TRUE(WaitUntil([&] { return Veth0State() == 100u; }));
 }
 

@@ -72,6 +72,10 @@ std::string NetworkManagerSandbox::EtcDir() const {
     return work_.path().toStdString() + "/etc";
 }
 
+std::string NetworkManagerSandbox::ResolvConfPath() const {
+    return work_.path().toStdString() + "/etc-upper/resolv.conf";
+}
+
 std::string NetworkManagerSandbox::RunDir() const {
     return work_.path().toStdString() + "/run";
 }
@@ -112,11 +116,14 @@ bool NetworkManagerSandbox::Start(std::string& error) {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The script takes its daemons and mounts down on exit.
     EndWithThisProgram(process_, SIGTERM);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (refuseNonRoot_) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("NM_SANDBOX_POLKIT"), QStringLiteral("yes"));
-        process_.setProcessEnvironment(environment);
     }
+    if (writeResolvConf_) {
+        environment.insert(QStringLiteral("NM_SANDBOX_RESOLV_CONF"), QStringLiteral("yes"));
+    }
+    process_.setProcessEnvironment(environment);
     process_.start(kScriptDir + QStringLiteral("/nm-sandbox"), arguments);
     std::string line;
     while (ReadLine(line, 30000) && line != "ready") {

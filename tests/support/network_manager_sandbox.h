@@ -26,6 +26,11 @@ public:
     // Before Start: the daemon refuses every client but root, as polkit does
     // with a user it does not authorise.
     void RefuseNonRootClients() { refuseNonRoot_ = true; }
+    // Before Start: the daemon manages DNS as on a desktop without a local
+    // resolver (dns=default, rc-manager=file), writing the namespace's own
+    // /etc/resolv.conf, which is the file at ResolvConfPath. The base
+    // connection brings a LAN name server, 10.99.0.1.
+    void WriteResolvConf() { writeResolvConf_ = true; }
 
     // Starts everything and waits until the base connection is up; on failure
     // `error` says what went wrong (with the daemon's log).
@@ -37,6 +42,7 @@ public:
     // The daemon's /etc/NetworkManager and /run/NetworkManager.
     std::string EtcDir() const;
     std::string RunDir() const;
+    std::string ResolvConfPath() const;
     std::string Log() const;
 
     // Stops the daemon, or starts it again and waits until it is ready.
@@ -56,6 +62,7 @@ private:
 
     std::vector<std::string> protocols_;
     bool refuseNonRoot_ = false;
+    bool writeResolvConf_ = false;
     QTemporaryDir work_;
     QProcess process_;
     std::string busAddress_;

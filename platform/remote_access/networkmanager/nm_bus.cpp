@@ -76,6 +76,7 @@ NmSettingsMap ToSettings(const Profile& profile) {
     settings[QStringLiteral("ipv4")] = QVariantMap{
         {QStringLiteral("method"), QStringLiteral("auto")},
         {QStringLiteral("never-default"), profile.neverDefault},
+        {QStringLiteral("dns-priority"), kTunnelDnsPriority},
     };
     settings[QStringLiteral("ipv6")] =
         QVariantMap{{QStringLiteral("method"), QStringLiteral("ignore")}};

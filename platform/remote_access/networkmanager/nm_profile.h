@@ -16,6 +16,11 @@ inline constexpr uint32_t kStrategyPptp = 1;
 inline constexpr uint32_t kStrategyL2tp = 3;
 inline constexpr uint32_t kStrategySstp = 5;
 inline constexpr uint32_t kOptionRemoteDefaultGateway = 0x10;
+// The tunnel's DNS servers answer every name while it is up: with a negative
+// priority NetworkManager leaves out the servers of every connection whose
+// priority is greater (all others; their defaults are 50 and 100), so no name
+// query goes out beside the tunnel.
+inline constexpr int32_t kTunnelDnsPriority = -50;
 
 struct Profile {
     std::string id;
