@@ -22,6 +22,9 @@ struct Configuration {
                                   // else $HOME/.local/share; empty (the default, and
                                   // tests): user data such as the IP history stays
                                   // in memory
+    std::string windowPlatform;   // the window toolkit's platform ("xcb", "wayland", ...), set
+                                  // by the entry once the toolkit has chosen: the
+                                  // system-wide key source opens on "xcb" only
 
     static Configuration Defaults();
     static Configuration FromEnvironment();

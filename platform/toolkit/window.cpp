@@ -6,10 +6,12 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/toolkit/pictures.h"
 #include "platform/toolkit/text.h"
+#include "platform/toolkit/window_system.h"
 #include "platform/toolkit/window_thread.h"
 
 namespace tamsor::toolkit {
@@ -35,6 +37,10 @@ void Window::SetOwner(QWidget* owner, OwnerPlacement placement) {
 }
 
 void Window::Place() {
+    // On Wayland the compositor places windows and ignores move(): no attempt.
+    if (OnNativeWayland()) {
+        return;
+    }
     // An owned window opens over its owner each time (or the first time only),
     // wherever the owner went; another window opens once in the middle of the
     // screen the user is looking at (the pointer's), and later stays where the
@@ -70,16 +76,29 @@ void Window::Place() {
 }
 
 void Window::ShowNormalRaised() {
-    // A window that the window manager restored (from the taskbar) keeps the
-    // minimised mark in Qt's state, and a window mapped with it comes back
-    // iconic: the user would see nothing. Shown, a window is always normal.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
+    Unminimise();
     if (!isVisible()) {
         Place();
     }
     show();
     raise();
+    // Where the compositor offers xdg-activation, Qt asks for the window to be
+    // activated with a token of the program's last input.
     activateWindow();
+}
+
+void Window::Unminimise() {
+    // A Wayland compositor has no request to bring a minimised window back: the
+    // window is mapped anew (hide, then show), which it always shows normal.
+    if (OnNativeWayland() && isVisible() &&
+        (minimisedHere_ || (windowState() & Qt::WindowMinimized))) {
+        hide();
+    }
+    minimisedHere_ = false;
+    // A window that the window manager restored (from the taskbar) keeps the
+    // minimised mark in Qt's state, and a window mapped with it comes back
+    // iconic: the user would see nothing. Shown, a window is always normal.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
 }
 
 void Window::SetVisible(bool visible) {
@@ -98,8 +117,14 @@ bool Window::IsVisible() const {
 
 void Window::SetMinimised(bool minimised) {
     ApplyWrite(this, [this, minimised] {
-        setWindowState(minimised ? (windowState() | Qt::WindowMinimized)
-                                 : (windowState() & ~Qt::WindowMinimized));
+        if (minimised) {
+            minimisedHere_ = true;
+            setWindowState(windowState() | Qt::WindowMinimized);
+        } else if (OnNativeWayland() && isVisible() && minimisedHere_) {
+            ShowNormalRaised();
+        } else {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+        }
     });
 }
 
@@ -171,24 +196,78 @@ void Window::paintEvent(QPaintEvent*) {
     painter.drawPixmap(rect(), background_);
 }
 
+void Window::DragBy(QWidget* handle) {
+    handle->installEventFilter(this);
+}
+
+void Window::BeginDrag(QPointF globalPosition) {
+    // The window system moves the window with the pointer (X11 with a window
+    // manager, Wayland); without one the window follows the pointer itself.
+    if (QWindow* window = windowHandle(); window != nullptr && window->startSystemMove()) {
+        return;
+    }
+    dragging_ = true;
+    dragOffset_ = globalPosition.toPoint() - frameGeometry().topLeft();
+}
+
+void Window::ContinueDrag(QPointF globalPosition, Qt::MouseButtons buttons) {
+    if (dragging_ && (buttons & Qt::LeftButton)) {
+        move(globalPosition.toPoint() - dragOffset_);
+    }
+}
+
 void Window::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        dragging_ = true;
-        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        BeginDrag(event->globalPosition());
     }
     QWidget::mousePressEvent(event);
 }
 
 void Window::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_ && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - dragOffset_);
-    }
+    ContinueDrag(event->globalPosition(), event->buttons());
     QWidget::mouseMoveEvent(event);
 }
 
 void Window::mouseReleaseEvent(QMouseEvent* event) {
     dragging_ = false;
     QWidget::mouseReleaseEvent(event);
+}
+
+bool Window::event(QEvent* event) {
+    // Active again, the window was brought back by the user (the taskbar).
+    if (event->type() == QEvent::WindowActivate) {
+        minimisedHere_ = false;
+    }
+    return QWidget::event(event);
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+    // A drag handle's own mouse events: taken here, so a title text never acts
+    // as a pressed label.
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) {
+                break;
+            }
+            BeginDrag(mouse->globalPosition());
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            ContinueDrag(mouse->globalPosition(), mouse->buttons());
+            return dragging_;
+        }
+        case QEvent::MouseButtonRelease:
+            if (dragging_) {
+                dragging_ = false;
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace tamsor::toolkit
