@@ -233,14 +233,6 @@ void Window::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
 }
 
-bool Window::event(QEvent* event) {
-    // Active again, the window was brought back by the user (the taskbar).
-    if (event->type() == QEvent::WindowActivate) {
-        minimisedHere_ = false;
-    }
-    return QWidget::event(event);
-}
-
 bool Window::eventFilter(QObject* watched, QEvent* event) {
     // A drag handle's own mouse events: taken here, so a title text never acts
     // as a pressed label.

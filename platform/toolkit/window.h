@@ -65,7 +65,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void BeginDrag(QPointF globalPosition);
@@ -82,8 +81,10 @@ private:
     QWidget* owner_ = nullptr;
     OwnerPlacement ownerPlacement_ = OwnerPlacement::EachShow;
     bool placed_ = false;
-    // Minimised by the program and not brought back since: a Wayland compositor
-    // never tells, so the window keeps the mark itself.
+    // Minimised by the program and not shown by it since: a Wayland compositor
+    // never tells whether the window is still minimised, so the window keeps
+    // the mark itself. A window the user restored from the taskbar meanwhile is
+    // mapped anew once more when shown, which costs a flicker at most.
     bool minimisedHere_ = false;
     bool dragging_ = false;
     QPoint dragOffset_;
