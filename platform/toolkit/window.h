@@ -30,7 +30,8 @@ public:
     // left it (a window the user works in beside its owner).
     enum class OwnerPlacement { EachShow, FirstShow };
     // The window this one belongs to: shown, it opens centred over its owner.
-    // Without one it opens centred on the screen where the pointer is.
+    // Without one it opens centred on the screen where the pointer is. On
+    // Wayland the compositor places every window instead.
     void SetOwner(QWidget* owner, OwnerPlacement placement = OwnerPlacement::EachShow);
 
     // A control (the title text) that drags the window as the bare background does.
