@@ -44,6 +44,7 @@ HistoryWindow::HistoryWindow(history::IpHistoryStore& store, Hooks hooks)
     超级列表框_IP记录->AddColumn("使用时长", 78);
     StyleControls();
     connect(透明标签_关闭, &TransparentLabel::pressed, this, [this] { SetVisible(false); });
+    DragBy(透明标签_窗口标题);
     connect(编辑框_搜索, &toolkit::EditBox::changed, this, [this] { ApplySearch(); });
     connect(透明标签_导出, &TransparentLabel::pressed, this, [this] { ExportListed(); });
 }

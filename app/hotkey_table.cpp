@@ -40,7 +40,8 @@ void HotkeyTable::Listen() {
         if (!saidNoSource_) {
             saidNoSource_ = true;
             std::fputs(
-                "Tamsor: no display to read the keyboard from; the Enter key trigger is off\n",
+                "Tamsor: no system-wide keyboard on this display; Enter signs in from the "
+                "sign-in window only\n",
                 stderr);
         }
         return;

@@ -31,7 +31,9 @@ class HotkeyTable : public QObject {
 public:
     static constexpr int kPollMs = 10;
 
-    // `source` may be null: then no trigger can fire, which is said once on stderr.
+    // `source` may be null (no system-wide keyboard, as on Wayland): then no
+    // trigger fires from here, which is said once on stderr, and a window takes
+    // its own keys instead (the sign-in window's Enter).
     HotkeyTable(platform::KeyStates* source, toolkit::Workers& workers);
 
     // Appends a trigger; the first registration starts the watch or the poll,
@@ -55,6 +57,8 @@ public:
     bool Polling() const { return timer_.isActive(); }
     // Key changes arrive as events; no poll runs.
     bool Watching() const { return watch_ != nullptr; }
+    // The system-wide source is being read: a window leaves its keys to it.
+    bool Live() const { return Watching() || Polling(); }
 
 private:
     struct Entry {

@@ -1,6 +1,7 @@
 #include "app/login_window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 #include "app/end_program.h"
 #include "app/login_texts.h"
@@ -38,6 +39,8 @@ LoginWindow::LoginWindow(Process& process, Hooks hooks)
     connect(autoLoginBox.label, &toolkit::TransparentLabel::pressed, this,
             [this] { OnOptionPressed(autoLoginBox); });
     connect(透明标签_关闭, &toolkit::TransparentLabel::pressed, this, [this] { OnClosePressed(); });
+    // The icon sits in the title area.
+    DragBy(标签1);
 }
 
 void LoginWindow::StyleControls() {
@@ -94,6 +97,21 @@ void LoginWindow::OnCreate() {
 void LoginWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     OnClosePressed();
+}
+
+void LoginWindow::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // The keypad's Enter carries the keypad mark, which is no modifier.
+    const bool alone = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!enter || process_.hotkeys == nullptr || process_.hotkeys->Live()) {
+        Window::keyPressEvent(event);
+        return;
+    }
+    // A held key repeats its press: only the first one counts.
+    if (alone && !event->isAutoRepeat()) {
+        StartSignIn();
+    }
+    event->accept();
 }
 
 void LoginWindow::OnClosePressed() {

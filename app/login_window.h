@@ -46,6 +46,9 @@ protected:
     void OnCreate() override;
     // A close request from the system (Alt+F4) does what the close control does.
     void closeEvent(QCloseEvent* event) override;
+    // Where no system-wide keyboard can be read (Wayland), Enter typed into
+    // this window signs in, by the trigger's rule: alone, once per press.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Restore();

@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
         tamsor::platform::QtMessageBoxes boxes;
         return tamsor::app::ShowCrashReport(report, boxes);
     }
-    tamsor::app::Process process(
-        tamsor::platform::MakePlatform(tamsor::platform::Configuration::FromEnvironment()));
+    tamsor::platform::Configuration config = tamsor::platform::Configuration::FromEnvironment();
+    config.windowPlatform = QGuiApplication::platformName().toStdString();
+    tamsor::app::Process process(tamsor::platform::MakePlatform(config));
     // On the simulated dialer, `kill -USR1` drops the tunnel, to watch the
     // automatic reconnect without a real line.
     if (auto* simulated = dynamic_cast<tamsor::platform::SimulatedRemoteAccess*>(

@@ -85,6 +85,7 @@ MainWindow::MainWindow(Process& process, Hooks hooks)
     StyleControls();
     parts_ = std::make_unique<Parts>(*this, process_);
     connect(透明标签_最小化, &TransparentLabel::pressed, this, [this] { SetMinimised(true); });
+    DragBy(透明标签_窗口标题);
     connect(透明标签_关闭, &TransparentLabel::pressed, this,
             [this] { RequestConfirm(kExitPrompt); });
     connect(透明标签_注销, &TransparentLabel::pressed, this,

@@ -28,12 +28,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TAMSOR_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The linked libraries come from dpkg-shlibdeps. What is loaded at run time
-# cannot be seen there: Qt's platform plugins (no window without them), libcurl
+# cannot be seen there: Qt's platform plugins (no window without them; the
+# wayland one too, so that the program runs natively in a Wayland session
+# whatever else is installed, instead of through XWayland or not at all), libcurl
 # (loaded at the first transfer) and a font with Chinese glyphs (every caption
 # of the program is Chinese).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libcurl4 (>= 7.88), fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei")
+    "qt6-qpa-plugins, qt6-wayland, libcurl4 (>= 7.88), fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei")
 # The dialer is NetworkManager with its tunnel plug-ins; a remembered password
 # needs a Secret Service provider.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS

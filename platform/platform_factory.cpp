@@ -51,7 +51,13 @@ Platform MakePlatform(const Configuration& config) {
     platform.tempDirectory = std::make_unique<RealTempDirectory>();
     platform.autostart = std::make_unique<XdgAutostart>();
     platform.singleInstance = std::make_unique<UnixSingleInstance>(config.instanceScope);
-    platform.keyStates = std::make_unique<X11KeyStates>();
+    // The keyboard is read system-wide from the X server the windows are on,
+    // and only then: a Wayland session has no such source, and an X server
+    // beside it (XWayland) never sees the keys typed into the program's own
+    // Wayland windows.
+    if (config.windowPlatform == "xcb") {
+        platform.keyStates = std::make_unique<X11KeyStates>();
+    }
     platform.osVersion = std::make_unique<RealOsVersion>();
     platform.secretStore = std::make_unique<KeychainSecretStore>();
     if (config.messageBoxes == "stderr") {

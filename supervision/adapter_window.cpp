@@ -44,6 +44,8 @@ AdapterWindow::AdapterWindow(KillSwitchValues& values, platform::Adapters& adapt
     connect(超级按钮_确定, &QAbstractButton::clicked, this, [this] { OnConfirm(); });
     connect(超级按钮_取消, &QAbstractButton::clicked, this, [this] { SetVisible(false); });
     connect(透明标签_关闭, &TransparentLabel::pressed, this, [this] { SetVisible(false); });
+    // The title text sits in the title area.
+    DragBy(透明标签2);
 }
 
 void AdapterWindow::StyleControls() {

@@ -27,6 +27,9 @@ struct Configuration {
                                   // $HOME/.config/tamsor; empty (the default, and
                                   // tests): the temporary-files directory, the place
                                   // of older versions
+    std::string windowPlatform;   // the window toolkit's platform ("xcb", "wayland", ...), set
+                                  // by the entry once the toolkit has chosen: the
+                                  // system-wide key source opens on "xcb" only
 
     static Configuration Defaults();
     static Configuration FromEnvironment();

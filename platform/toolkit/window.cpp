@@ -6,11 +6,13 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/toolkit/initial_state_hint.h"
 #include "platform/toolkit/pictures.h"
 #include "platform/toolkit/text.h"
+#include "platform/toolkit/window_system.h"
 #include "platform/toolkit/window_thread.h"
 
 namespace tamsor::toolkit {
@@ -36,6 +38,10 @@ void Window::SetOwner(QWidget* owner, OwnerPlacement placement) {
 }
 
 void Window::Place() {
+    // On Wayland the compositor places windows and ignores move(): no attempt.
+    if (OnNativeWayland()) {
+        return;
+    }
     // An owned window opens over its owner each time (or the first time only),
     // wherever the owner went; another window opens once in the middle of the
     // screen the user is looking at (the pointer's), and later stays where the
@@ -71,6 +77,25 @@ void Window::Place() {
 }
 
 void Window::ShowNormalRaised() {
+    Unminimise();
+    if (!isVisible()) {
+        Place();
+    }
+    show();
+    raise();
+    // Where the compositor offers xdg-activation, Qt asks for the window to be
+    // activated with a token of the program's last input.
+    activateWindow();
+}
+
+void Window::Unminimise() {
+    // A Wayland compositor has no request to bring a minimised window back: the
+    // window is mapped anew (hide, then show), which it always shows normal.
+    if (OnNativeWayland() && isVisible() &&
+        (minimisedHere_ || (windowState() & Qt::WindowMinimized))) {
+        hide();
+    }
+    minimisedHere_ = false;
     // Shown, a window is always normal. On X11 a window manager maps a hidden
     // window iconic when its initial-state hint says so, and Qt leaves the hint
     // iconic after a minimise whatever came since: a restore through the
@@ -81,17 +106,12 @@ void Window::ShowNormalRaised() {
     if (!isVisible() && windowHandle() != nullptr) {
         SetNormalInitialState(*windowHandle());
     }
-    // A window restored through the window manager may keep the minimised mark
-    // in Qt's state, and a window mapped with it comes back iconic.
+    // A window that the window manager restored (from the taskbar) keeps the
+    // minimised mark in Qt's state, and a window mapped with it comes back
+    // iconic: the user would see nothing.
     if (windowState() & Qt::WindowMinimized) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
     }
-    if (!isVisible()) {
-        Place();
-    }
-    show();
-    raise();
-    activateWindow();
 }
 
 void Window::SetVisible(bool visible) {
@@ -110,8 +130,14 @@ bool Window::IsVisible() const {
 
 void Window::SetMinimised(bool minimised) {
     ApplyWrite(this, [this, minimised] {
-        setWindowState(minimised ? (windowState() | Qt::WindowMinimized)
-                                 : (windowState() & ~Qt::WindowMinimized));
+        if (minimised) {
+            minimisedHere_ = true;
+            setWindowState(windowState() | Qt::WindowMinimized);
+        } else if (OnNativeWayland() && isVisible() && minimisedHere_) {
+            ShowNormalRaised();
+        } else {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+        }
     });
 }
 
@@ -183,24 +209,70 @@ void Window::paintEvent(QPaintEvent*) {
     painter.drawPixmap(rect(), background_);
 }
 
+void Window::DragBy(QWidget* handle) {
+    handle->installEventFilter(this);
+}
+
+void Window::BeginDrag(QPointF globalPosition) {
+    // The window system moves the window with the pointer (X11 with a window
+    // manager, Wayland); without one the window follows the pointer itself.
+    if (QWindow* window = windowHandle(); window != nullptr && window->startSystemMove()) {
+        return;
+    }
+    dragging_ = true;
+    dragOffset_ = globalPosition.toPoint() - frameGeometry().topLeft();
+}
+
+void Window::ContinueDrag(QPointF globalPosition, Qt::MouseButtons buttons) {
+    if (dragging_ && (buttons & Qt::LeftButton)) {
+        move(globalPosition.toPoint() - dragOffset_);
+    }
+}
+
 void Window::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        dragging_ = true;
-        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        BeginDrag(event->globalPosition());
     }
     QWidget::mousePressEvent(event);
 }
 
 void Window::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_ && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - dragOffset_);
-    }
+    ContinueDrag(event->globalPosition(), event->buttons());
     QWidget::mouseMoveEvent(event);
 }
 
 void Window::mouseReleaseEvent(QMouseEvent* event) {
     dragging_ = false;
     QWidget::mouseReleaseEvent(event);
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+    // A drag handle's own mouse events: taken here, so a title text never acts
+    // as a pressed label.
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) {
+                break;
+            }
+            BeginDrag(mouse->globalPosition());
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            ContinueDrag(mouse->globalPosition(), mouse->buttons());
+            return dragging_;
+        }
+        case QEvent::MouseButtonRelease:
+            if (dragging_) {
+                dragging_ = false;
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace tamsor::toolkit

@@ -10,7 +10,9 @@
 namespace tamsor::toolkit {
 
 // A frameless window of fixed size that draws its own background picture and can
-// be dragged by any place of it that is not a control.
+// be dragged by any place of it that is not a control, and by its title text.
+// The drag is the window system's own (a system move), which a Wayland
+// compositor honours; only where there is none does the window move itself.
 //
 // Load() creates the window once: the first call runs the creation handler
 // (OnCreate) and shows the window; every later call only shows it again, normal
@@ -28,8 +30,12 @@ public:
     // left it (a window the user works in beside its owner).
     enum class OwnerPlacement { EachShow, FirstShow };
     // The window this one belongs to: shown, it opens centred over its owner.
-    // Without one it opens centred on the screen where the pointer is.
+    // Without one it opens centred on the screen where the pointer is. On
+    // Wayland the compositor places every window instead.
     void SetOwner(QWidget* owner, OwnerPlacement placement = OwnerPlacement::EachShow);
+
+    // A control (the title text) that drags the window as the bare background does.
+    void DragBy(QWidget* handle);
 
     void SetVisible(bool visible);
     bool IsVisible() const;
@@ -59,9 +65,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BeginDrag(QPointF globalPosition);
+    void ContinueDrag(QPointF globalPosition, Qt::MouseButtons buttons);
     void ShowNormalRaised();
+    void Unminimise();
     void Place();
     void RunAfterFirstPaint();
 
@@ -72,6 +82,11 @@ private:
     QWidget* owner_ = nullptr;
     OwnerPlacement ownerPlacement_ = OwnerPlacement::EachShow;
     bool placed_ = false;
+    // Minimised by the program and not shown by it since: a Wayland compositor
+    // never tells whether the window is still minimised, so the window keeps
+    // the mark itself. A window the user restored from the taskbar meanwhile is
+    // mapped anew once more when shown, which costs a flicker at most.
+    bool minimisedHere_ = false;
     bool dragging_ = false;
     QPoint dragOffset_;
     bool painted_ = false;

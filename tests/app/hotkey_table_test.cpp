@@ -94,8 +94,9 @@ TEST(HotkeyTableWithoutKeys, SaysOnceThatTheTriggerIsOffAndDoesNotPoll) {
     table.Register(vk::kReturn, kModCtrl, [] {});
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(table.Polling());
-    EXPECT_NE(said.find("Enter key trigger is off"), std::string::npos);
-    EXPECT_EQ(said.find("Enter key trigger is off"), said.rfind("Enter key trigger is off"));
+    EXPECT_NE(said.find("Enter signs in from the sign-in window only"), std::string::npos);
+    EXPECT_EQ(said.find("Enter signs in from the sign-in window only"),
+              said.rfind("Enter signs in from the sign-in window only"));
 }
 
 TEST(HotkeyTableContext, TheTriggerGoesWithItsContext) {

@@ -75,8 +75,9 @@ public:
             setenv("TAMSOR_MESSAGE_BOXES", "stderr", 1);
             // Nothing answers here: the program starts offline.
             setenv("TAMSOR_ONLINE_PROBE_URL", probeUrl.c_str(), 1);
-            // Without a display the program says once that the Enter trigger is
-            // off, right after the guard has let it run: the sign that it is up.
+            // Without an X display the program says once that Enter works in its
+            // sign-in window only, right after the guard has let it run: the
+            // sign that it is up.
             unsetenv("DISPLAY");
             if (freopen(log_.c_str(), "w", stderr) == nullptr) {
                 _exit(126);
@@ -96,7 +97,9 @@ public:
         std::ifstream file(log_, std::ios::binary);
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
-    bool IsUp() const { return Log().find("Enter key trigger is off") != std::string::npos; }
+    bool IsUp() const {
+        return Log().find("Enter signs in from the sign-in window only") != std::string::npos;
+    }
     bool Running() {
         if (exited_) {
             return false;
