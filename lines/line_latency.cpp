@@ -28,17 +28,18 @@ LineLatencyProber::~LineLatencyProber() {
 
 bool LineLatencyProber::Start(std::vector<std::string> hosts, std::uint16_t port, bool asked,
                               Sink sink) {
-    std::unique_lock guard(mutex_);
+    std::lock_guard guard(mutex_);
     const std::chrono::milliseconds now = clock_.Now();
     if (!asked && anyRound_ && now - lastRoundStart_ < kLatencyRoundInterval) {
         return false;
     }
     anyRound_ = true;
     lastRoundStart_ = now;
+    // The round it replaces is stopped; the new one waits for its end on its own
+    // worker, so two rounds never add up in flight and the caller (the window
+    // thread) never waits for a name lookup in progress.
     toolkit::WorkerHandle previous = std::exchange(round_, {});
-    guard.unlock();
-    // The round it replaces ends first, so two rounds never add up in flight.
-    previous.StopAndJoin();
+    previous.RequestStop();
 
     std::vector<platform::HandshakeTarget> targets;
     targets.reserve(hosts.size());
@@ -46,7 +47,9 @@ bool LineLatencyProber::Start(std::vector<std::string> hosts, std::uint16_t port
         targets.push_back({std::move(host), port});
     }
     toolkit::WorkerHandle round =
-        workers_.Start([targets = std::move(targets), sink = std::move(sink), limits = limits_] {
+        workers_.Start([previous, targets = std::move(targets), sink = std::move(sink),
+                        limits = limits_]() mutable {
+            previous.StopAndJoin();
             platform::TimeHandshakes(
                 targets, limits,
                 [&](const platform::HandshakeResult& result) {
@@ -56,7 +59,6 @@ bool LineLatencyProber::Start(std::vector<std::string> hosts, std::uint16_t port
                 },
                 toolkit::CurrentStopToken());
         });
-    guard.lock();
     round_ = std::move(round);
     return true;
 }
