@@ -74,7 +74,7 @@ struct LineViewServices {
     bool measureLatency = false;
     platform::HandshakeLimits latencyLimits{};
     // The port a protocol's lines are measured on; empty: ProbePortFor.
-    std::function<std::uint16_t(const std::string& protocol)> latencyPort;
+    std::function<std::uint16_t(const std::string& protocol)> latencyPort{};
 };
 
 class LineListView {
