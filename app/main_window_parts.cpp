@@ -1,10 +1,16 @@
 #include "app/main_window_parts.h"
 
+#include "platform/remote_access/simulated_remote_access.h"
 #include "service/service_client.h"
 
 namespace tamsor::app {
 
 namespace {
+
+bool IsSimulatedDialer(Process& process) {
+    return dynamic_cast<platform::SimulatedRemoteAccess*>(process.platform.remoteAccess.get()) !=
+           nullptr;
+}
 
 service::ServiceClient ClientOf(Process& process) {
     return service::ServiceClient(*process.platform.internet, *process.platform.osVersion,
@@ -67,8 +73,9 @@ MainWindow::Parts::Parts(MainWindow& window, Process& process)
                 [this](const std::string& text) { protocol.SetProtocol(text); },
                 toolkit::LoadPicture("radio_selected", {15, 15}),
                 toolkit::LoadPicture("radio_unselected", {15, 15}), &process.clock,
-                // The simulated dialer's runs (tests, make run) knock on no line's host.
-                process.platform.config.dialer != "simulated"}),
+                // Runs with the simulated dialer (tests, make run) knock on no line's
+                // host: their hosts are not on this machine.
+                !IsSimulatedDialer(process)}),
       killSwitch(KillSwitchControls(window), KillSwitchServices(window, process, connection)),
       reconnect(ReconnectControls(window), ReconnectServices(process, connection)),
       newIp(NewIpControls(window), NewIpServices(process, connection)),
