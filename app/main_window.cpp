@@ -36,9 +36,13 @@ MainWindow::MainWindow(Process& process, Hooks hooks)
       透明标签_省份下拉按钮(new TransparentLabel(this, "透明标签_省份下拉按钮", {595, 15, 16, 17})),
       编辑框_搜索(new EditBox(this, "编辑框_搜索", {648, 12, 110, 23})),
       透明标签_搜索(new TransparentLabel(this, "透明标签_搜索", {763, 10, 39, 24})),
+      // Beside the search: measures the lines' latency now.
+      透明标签_测延迟(new TransparentLabel(this, "透明标签_测延迟", {806, 10, 24, 24}, "↻")),
       透明标签_省份(new TransparentLabel(this, "透明标签_省份", {256, 56, 40, 16}, "省份")),
       透明标签_城市(new TransparentLabel(this, "透明标签_城市", {397, 56, 40, 16}, "城市")),
-      透明标签_运营商(new TransparentLabel(this, "透明标签_运营商", {676, 56, 40, 16}, "运营商")),
+      // Each heading sits over its column: the city column gave the latency one room.
+      透明标签_运营商(new TransparentLabel(this, "透明标签_运营商", {606, 56, 40, 16}, "运营商")),
+      透明标签_延迟(new TransparentLabel(this, "透明标签_延迟", {746, 56, 40, 16}, "延迟")),
       透明标签_状态(new TransparentLabel(this, "透明标签_状态", {815, 56, 40, 16}, "状态")),
       超级列表框_节点列表(new ReportList(this, "超级列表框_节点列表", {240, 77, 688, 363})),
       透明标签_已选线路(
@@ -115,10 +119,16 @@ void MainWindow::StyleControls() {
     透明标签_帐号->setAlignment(Qt::AlignCenter);
     透明标签_到期时间_内容->setAlignment(Qt::AlignCenter);
     for (TransparentLabel* heading :
-         {透明标签_省份, 透明标签_城市, 透明标签_运营商, 透明标签_状态}) {
+         {透明标签_省份, 透明标签_城市, 透明标签_运营商, 透明标签_延迟, 透明标签_状态}) {
         heading->setStyleSheet(
             QStringLiteral("color: #51627A; font-size: 12px; font-weight: bold;"));
+        // A click on a heading sorts the list by its column.
+        heading->setCursor(Qt::PointingHandCursor);
     }
+    透明标签_测延迟->setStyleSheet(
+        QStringLiteral("color: #51627A; font-size: 16px; font-weight: bold;"));
+    透明标签_测延迟->setAlignment(Qt::AlignCenter);
+    透明标签_测延迟->setToolTip(QStringLiteral("延迟"));
     透明标签_省份已选->setStyleSheet(QStringLiteral("color: #1B2B3C; font-size: 12px;"));
     透明标签_省份已选->setAlignment(Qt::AlignCenter);
     for (TransparentLabel* value : {透明标签_已选线路, 透明标签_当前IP, 透明标签_归属地}) {
@@ -145,8 +155,8 @@ void MainWindow::StyleControls() {
     超级列表框_省份->horizontalHeader()->hide();
     for (TransparentLabel* clickable :
          {透明标签_最小化, 透明标签_关闭, 透明标签_注销, 透明标签_动态线路, 透明标签_静态线路,
-          透明标签_省份已选, 透明标签_省份下拉按钮, 透明标签_搜索, 透明标签_PPTP, 透明标签_L2TP,
-          透明标签_SSTP, 透明标签_恢复网卡, 透明标签_IP记录}) {
+          透明标签_省份已选, 透明标签_省份下拉按钮, 透明标签_搜索, 透明标签_测延迟, 透明标签_PPTP,
+          透明标签_L2TP, 透明标签_SSTP, 透明标签_恢复网卡, 透明标签_IP记录}) {
         clickable->setCursor(Qt::PointingHandCursor);
     }
 }

@@ -65,9 +65,11 @@ public:
     toolkit::TransparentLabel* 透明标签_省份下拉按钮;
     toolkit::EditBox* 编辑框_搜索;
     toolkit::TransparentLabel* 透明标签_搜索;
+    toolkit::TransparentLabel* 透明标签_测延迟;
     toolkit::TransparentLabel* 透明标签_省份;
     toolkit::TransparentLabel* 透明标签_城市;
     toolkit::TransparentLabel* 透明标签_运营商;
+    toolkit::TransparentLabel* 透明标签_延迟;
     toolkit::TransparentLabel* 透明标签_状态;
     toolkit::ReportList* 超级列表框_节点列表;
     toolkit::TransparentLabel* 透明标签_已选线路;

@@ -1,10 +1,16 @@
 #include "app/main_window_parts.h"
 
+#include "platform/remote_access/simulated_remote_access.h"
 #include "service/service_client.h"
 
 namespace tamsor::app {
 
 namespace {
+
+bool IsSimulatedDialer(Process& process) {
+    return dynamic_cast<platform::SimulatedRemoteAccess*>(process.platform.remoteAccess.get()) !=
+           nullptr;
+}
 
 service::ServiceClient ClientOf(Process& process) {
     return service::ServiceClient(*process.platform.internet, *process.platform.osVersion,
@@ -51,7 +57,9 @@ MainWindow::Parts::Parts(MainWindow& window, Process& process)
                 window.透明标签_省份下拉按钮, window.编辑框_搜索, window.透明标签_搜索,
                 window.透明标签_动态线路, window.图片框_动态线路, window.透明标签_静态线路,
                 window.图片框_静态线路, window.透明标签_当前线路, window.透明标签_已选线路,
-                window.透明标签_连接状态},
+                window.透明标签_连接状态, window.透明标签_省份, window.透明标签_城市,
+                window.透明标签_运营商, window.透明标签_延迟, window.透明标签_状态,
+                window.透明标签_测延迟},
                {process.catalogues, process.windowValues, process.workers,
                 [&process] { return SettingsOf(process); },
                 [&process](lines::LineKind kind) {
@@ -64,7 +72,10 @@ MainWindow::Parts::Parts(MainWindow& window, Process& process)
                 },
                 [this](const std::string& text) { protocol.SetProtocol(text); },
                 toolkit::LoadPicture("radio_selected", {15, 15}),
-                toolkit::LoadPicture("radio_unselected", {15, 15}), &process.clock}),
+                toolkit::LoadPicture("radio_unselected", {15, 15}), &process.clock,
+                // Runs with the simulated dialer (tests, make run) knock on no line's
+                // host: their hosts are not on this machine.
+                !IsSimulatedDialer(process)}),
       killSwitch(KillSwitchControls(window), KillSwitchServices(window, process, connection)),
       reconnect(ReconnectControls(window), ReconnectServices(process, connection)),
       newIp(NewIpControls(window), NewIpServices(process, connection)),

@@ -22,7 +22,7 @@ struct Column {
 constexpr std::array<Column, kLineColumnCount> kLineColumns{{
     {"", 8},
     {kHeadingProvince, 140},
-    {kHeadingCity, 280},
+    {kHeadingCity, 210},
     {kHeadingIsp, 140},
     {kHeadingStatus, 95},
     {kHeadingServer, 0},
@@ -54,10 +54,14 @@ LineListView::LineListView(const LineViewControls& controls, LineViewServices se
     controls_.lineList->horizontalHeader()->hide();
     controls_.provinceList->horizontalHeader()->hide();
     controls_.provinceList->SetVisible(false);
+    SetUpLatencyColumn();
     ConnectEvents();
 }
 
 LineListView::~LineListView() {
+    if (prober_) {
+        prober_->Stop();
+    }
     std::vector<toolkit::WorkerHandle> workers;
     {
         std::lock_guard guard(workersMutex_);
@@ -97,6 +101,7 @@ void LineListView::ConnectEvents() {
                      [this] { Search(); });
     QObject::connect(controls_.lineList, &ReportList::currentRowChanged, &connections_,
                      [this] { ChooseLine(); });
+    ConnectHeadings();
 }
 
 void LineListView::OnLineModeLabel(const std::string& mode) {
@@ -218,13 +223,18 @@ void LineListView::StartUpdate(LineKind kind) {
     LineList& list = services_.catalogues.For(kind);
     CatalogueFetch fetch = [fetchKind = services_.fetch, kind] { return fetchKind(kind); };
     toolkit::TransparentLabel* label = controls_.currentLine;
-    Remember(services_.workers.Start([kind, &list, fetch = std::move(fetch), label] {
-        UpdateLines(kind, list, fetch, [label](const std::string& text) {
-            // Once the view has gone the label may have gone with it.
-            if (!toolkit::CurrentStopToken().stop_requested()) {
-                label->SetText(text);
-            }
-        });
+    Remember(services_.workers.Start([this, kind, &list, fetch = std::move(fetch), label] {
+        const DownloadOutcome outcome =
+            UpdateLines(kind, list, fetch, [label](const std::string& text) {
+                // Once the view has gone the label may have gone with it.
+                if (!toolkit::CurrentStopToken().stop_requested()) {
+                    label->SetText(text);
+                }
+            });
+        // A catalogue that loaded gets its lines measured; dropped with the view.
+        if (outcome == DownloadOutcome::Merged && services_.measureLatency) {
+            toolkit::PostToWindowThread(&connections_, [this] { StartLatencyRound(false); });
+        }
     }));
 }
 

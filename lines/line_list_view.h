@@ -14,8 +14,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "lines/line_latency.h"
 #include "lines/line_records.h"
 #include "lines/line_view_values.h"
 #include "platform/system/clock.h"
@@ -44,6 +46,15 @@ struct LineViewControls {
     toolkit::TransparentLabel* currentLine;       // 透明标签_当前线路
     toolkit::TransparentLabel* chosenLine;        // 透明标签_已选线路
     toolkit::TransparentLabel* connectionStatus;  // 透明标签_连接状态
+    // The headings above the line list's columns: a click sorts by that column,
+    // a second click on the same one turns the order round. Null: not sortable.
+    toolkit::TransparentLabel* provinceHeading = nullptr;  // 透明标签_省份
+    toolkit::TransparentLabel* cityHeading = nullptr;      // 透明标签_城市
+    toolkit::TransparentLabel* ispHeading = nullptr;       // 透明标签_运营商
+    toolkit::TransparentLabel* latencyHeading = nullptr;   // 透明标签_延迟
+    toolkit::TransparentLabel* statusHeading = nullptr;    // 透明标签_状态
+    // Beside the search box: measures the lines' latency now.
+    toolkit::TransparentLabel* latencyProbe = nullptr;  // 透明标签_测延迟
 };
 
 // What the line list uses of the rest of the program. Every reference and every
@@ -58,6 +69,12 @@ struct LineViewServices {
     std::function<void(const std::string&)> setProtocol;      // SetProtocol of the protocol marks
     QPixmap selectedMark, unselectedMark;                     // radio pictures
     platform::Clock* clock = nullptr;  // the delayed refill's time; null: the system clock
+    // Whether the lines' latency is measured (line_latency_view.cpp); off, the
+    // column stays empty and no host is ever knocked on.
+    bool measureLatency = false;
+    platform::HandshakeLimits latencyLimits{};
+    // The port a protocol's lines are measured on; empty: ProbePortFor.
+    std::function<std::uint16_t(const std::string& protocol)> latencyPort{};
 };
 
 class LineListView {
@@ -84,6 +101,13 @@ public:
     void StartDelayedRefill(int ms);
     // Takes the line list's current row as the chosen line (line_selection.cpp).
     void ChooseLine();
+    // Measures the latency of the listed catalogue's lines on the chosen
+    // protocol's port (line_latency_view.cpp). An automatic round (`asked` false)
+    // comes at most once per kLatencyRoundInterval. Nothing when measuring is off.
+    void StartLatencyRound(bool asked);
+    // Sorts the line list by `column` (line_latency_view.cpp); the same column
+    // again turns the order round. The sort holds through refills and filters.
+    void SortByColumn(int column);
 
 private:
     void ConnectEvents();
@@ -95,6 +119,12 @@ private:
     void StartUpdate(LineKind kind);
     void Remember(toolkit::WorkerHandle worker);
     void ShowChosenLine(const std::string& lineName, const std::string& server);
+    // line_latency_view.cpp
+    void SetUpLatencyColumn();
+    void ConnectHeadings();
+    void TakeLatencyArrivals();
+    std::string LatencyCell(std::string_view host) const;
+    std::int64_t LatencyRank(std::string_view host) const;
 
     LineViewControls controls_;
     LineViewServices services_;
@@ -105,6 +135,13 @@ private:
     // The connections' context: they end with the view.
     QObject connections_;
     std::unique_ptr<platform::ClockTimer> refillTimer_;
+    // Latency by host, window thread only; arrivals wait in pendingLatencies_
+    // until the window thread takes them, all that came at once in one redraw.
+    std::unordered_map<std::string, HostLatency> latencies_;
+    std::mutex pendingMutex_;
+    std::vector<HostLatency> pendingLatencies_;
+    // Declared last: it ends (and stops calling back) before the members above go.
+    std::unique_ptr<LineLatencyProber> prober_;
 };
 
 }  // namespace tamsor::lines

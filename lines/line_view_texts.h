@@ -15,6 +15,7 @@ inline constexpr const char* kHeadingIsp = "运营商";
 inline constexpr const char* kHeadingStatus = "状态";
 inline constexpr const char* kHeadingServer = "服务器";
 inline constexpr const char* kHeadingStaticIp = "静态ip";
+inline constexpr const char* kHeadingLatency = "延迟";
 // the province label before any pick
 inline constexpr const char* kAllProvinces = "全部";
 // written when a fill starts

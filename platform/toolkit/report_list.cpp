@@ -181,6 +181,10 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) {
         return {};
     }
+    if (!derived_.empty()) {
+        return ShownText(
+            CellText(static_cast<size_t>(index.row()), static_cast<size_t>(index.column())));
+    }
     // Cells hold catalogue and service texts: a huge one is cut, not laid out.
     return ShownText(CellOf(Row(static_cast<size_t>(index.row())), shared_,
                             static_cast<size_t>(index.column())));
@@ -232,7 +236,7 @@ std::string ReportModel::ReadCell(int row, int column) const {
     if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0) {
         return {};
     }
-    return std::string(CellOf(Row(static_cast<size_t>(row)), shared_, static_cast<size_t>(column)));
+    return CellText(static_cast<size_t>(row), static_cast<size_t>(column));
 }
 
 void ReportModel::DeleteAllRows() {
@@ -277,7 +281,78 @@ void ReportModel::ShowRows(const std::vector<ReportRow>& rows, const std::vector
     }
     // The numbers view the caller's rows; rows written later keep their texts.
     sharedNumbers_ = {};
+    SortRows();
     endResetModel();
+}
+
+std::string ReportModel::CellText(size_t row, size_t column) const {
+    auto derived = derived_.find(static_cast<int>(column));
+    if (derived == derived_.end()) {
+        return std::string(CellOf(Row(row), shared_, column));
+    }
+    const std::string_view source =
+        CellOf(Row(row), shared_, static_cast<size_t>(derived->second.source));
+    return derived->second.text ? derived->second.text(source) : std::string();
+}
+
+void ReportModel::SetDerivedColumn(int column, DerivedColumn derived) {
+    derived_[column] = std::move(derived);
+    RedrawColumn(column);
+}
+
+void ReportModel::RedrawColumn(int column) {
+    if (rows_.empty() || column < 0 || column >= static_cast<int>(headings_.size())) {
+        return;
+    }
+    Q_EMIT dataChanged(index(0, column), index(static_cast<int>(rows_.size()) - 1, column),
+                       {Qt::DisplayRole});
+}
+
+void ReportModel::SortBy(int column, bool descending) {
+    beginResetModel();
+    sortColumn_ = column >= 0 && column < static_cast<int>(headings_.size()) ? column : -1;
+    sortDescending_ = descending;
+    SortRows();
+    endResetModel();
+}
+
+void ReportModel::SortRows() {
+    if (sortColumn_ < 0 || rows_.size() < 2) {
+        return;
+    }
+    // The keys are taken once per row, not once per comparison.
+    std::vector<std::uint32_t> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = static_cast<std::uint32_t>(i);
+    }
+    const bool descending = sortDescending_;
+    auto sortOn = [&order, descending](const auto& keys) {
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+        });
+    };
+    auto derived = derived_.find(sortColumn_);
+    if (derived != derived_.end() && derived->second.rank) {
+        std::vector<std::int64_t> ranks(rows_.size());
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            ranks[i] = derived->second.rank(
+                CellOf(Row(i), shared_, static_cast<size_t>(derived->second.source)));
+        }
+        sortOn(ranks);
+    } else {
+        // Views into cells_ and shared_, which stay put while the places move.
+        std::vector<std::string_view> texts(rows_.size());
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            texts[i] = CellOf(Row(i), shared_, static_cast<size_t>(sortColumn_));
+        }
+        sortOn(texts);
+    }
+    std::vector<RowPlace> sorted;
+    sorted.reserve(rows_.size());
+    for (const std::uint32_t i : order) {
+        sorted.push_back(rows_[i]);
+    }
+    rows_ = std::move(sorted);
 }
 
 ReportList::ReportList(QWidget* parent, const std::string& name, QRect geometry)
@@ -350,6 +425,29 @@ void ReportList::ShowRows(std::shared_ptr<const std::vector<ReportRow>> rows,
             model_.ShowRows(*rows, order);
         }
     });
+}
+
+void ReportList::SetDerivedColumn(int column, DerivedColumn derived) {
+    ApplyWrite(this, [this, column, derived = std::move(derived)]() mutable {
+        model_.SetDerivedColumn(column, std::move(derived));
+    });
+}
+
+void ReportList::RedrawColumn(int column) {
+    ApplyWrite(this, [this, column] { model_.RedrawColumn(column); });
+}
+
+void ReportList::SortBy(int column, bool descending) {
+    ApplyWrite(this, [this, column, descending] { model_.SortBy(column, descending); });
+}
+
+int ReportList::SortColumn() const {
+    return ApplyRead<int>(const_cast<ReportList*>(this), [this] { return model_.SortColumn(); });
+}
+
+bool ReportList::SortDescending() const {
+    return ApplyRead<bool>(const_cast<ReportList*>(this),
+                           [this] { return model_.SortDescending(); });
 }
 
 int ReportList::CurrentRow() const {

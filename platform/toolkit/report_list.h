@@ -2,6 +2,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,15 @@
 namespace tamsor::toolkit {
 
 using ReportRow = std::vector<std::string>;
+
+// A column whose cells are not stored but drawn from another column's cell: what
+// it shows changes without a write to every row (a measurement that arrives for
+// many rows at once), and it sorts by a number rather than by its text.
+struct DerivedColumn {
+    int source = 0;                                      // the column its cells come from
+    std::function<std::string(std::string_view)> text;   // what the cell shows
+    std::function<std::int64_t(std::string_view)> rank;  // smaller sorts first
+};
 
 // The rows of a report list, kept as UTF-8 and turned into QString only when drawn.
 // The rows are packed one after the other into one string (a list may hold
@@ -34,6 +44,15 @@ public:
     void ReplaceRows(std::vector<ReportRow> rows);
     void ShowRows(const std::vector<ReportRow>& rows, const std::vector<int>& order);
 
+    void SetDerivedColumn(int column, DerivedColumn derived);
+    // Draws the column again (its derived texts changed); rows keep their places.
+    void RedrawColumn(int column);
+    // Orders the rows by `column` (stable: equal rows keep their order), and
+    // every later fill the same way; one model reset. -1 keeps the fill order.
+    void SortBy(int column, bool descending);
+    int SortColumn() const { return sortColumn_; }
+    bool SortDescending() const { return sortDescending_; }
+
 private:
     // Offsets of 32 bits: the packed rows of a list stay far below 4 GiB.
     struct RowPlace {
@@ -47,6 +66,10 @@ private:
     // Picks the columns of `rows` (at `order`) that repeat a few texts and
     // gives each of their texts its number in its column of shared_.
     void ShareRepeatedTexts(const std::vector<ReportRow>& rows, const std::vector<int>& order);
+    // The text a cell shows: its own, or its derived column's.
+    std::string CellText(size_t row, size_t column) const;
+    // Puts rows_ in the order of the kept sort.
+    void SortRows();
 
     std::vector<std::string> headings_;
     std::string cells_;           // every row packed (report_list.cpp)
@@ -55,6 +78,9 @@ private:
     // by column and text while rows are packed.
     std::vector<std::vector<std::string>> shared_;
     std::vector<std::unordered_map<std::string_view, std::uint32_t>> sharedNumbers_;
+    std::unordered_map<int, DerivedColumn> derived_;
+    int sortColumn_ = -1;
+    bool sortDescending_ = false;
 };
 
 // A report list: fixed-width columns (width 0 hides one), rows of text cells and a
@@ -83,6 +109,12 @@ public:
     void SetVisible(bool visible);
     bool IsVisible() const;
     void SetHeight(int height);
+    // A derived column, its redraw and the kept sort (ReportModel). Window thread.
+    void SetDerivedColumn(int column, DerivedColumn derived);
+    void RedrawColumn(int column);
+    void SortBy(int column, bool descending);
+    int SortColumn() const;
+    bool SortDescending() const;
 
 Q_SIGNALS:
     void currentRowChanged(int row);

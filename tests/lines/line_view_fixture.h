@@ -136,7 +136,9 @@ inline void MergeCatalogues(Catalogues& catalogues) {
 
 class LineViewFixture : public ::testing::Test {
 protected:
-    LineViewFixture() {
+    // `measureLatency`: the view measures its lines on `latencyPort` of their hosts.
+    explicit LineViewFixture(bool measureLatency = false, std::uint16_t latencyPort = 0)
+        : measureLatency_(measureLatency), latencyPort_(latencyPort) {
         window.show();
         view = std::make_unique<LineListView>(Controls(), Services());
     }
@@ -145,7 +147,8 @@ protected:
         return {超级列表框_节点列表, 超级列表框_省份, 透明标签_省份已选, 透明标签_省份下拉按钮,
                 编辑框_搜索,         透明标签_搜索,   透明标签_动态线路, 图片框_动态线路,
                 透明标签_静态线路,   图片框_静态线路, 透明标签_当前线路, 透明标签_已选线路,
-                透明标签_连接状态};
+                透明标签_连接状态,   透明标签_省份,   透明标签_城市,     透明标签_运营商,
+                透明标签_延迟,       透明标签_状态,   透明标签_测延迟};
     }
 
     LineViewServices Services() {
@@ -161,7 +164,10 @@ protected:
                 [this](const std::string& protocol) { fake.protocols.push_back(protocol); },
                 selectedMark,
                 unselectedMark,
-                &clock};
+                &clock,
+                measureLatency_,
+                {},
+                [this](const std::string&) { return latencyPort_; }};
     }
 
     std::string Setting(service::SettingKey key) {
@@ -220,7 +226,21 @@ protected:
         new toolkit::TransparentLabel(&window, "透明标签_当前线路", {315, 581, 165, 17}, "未选择");
     toolkit::TransparentLabel* 透明标签_连接状态 =
         new toolkit::TransparentLabel(&window, "透明标签_连接状态", {556, 581, 372, 17}, "未连接");
+    toolkit::TransparentLabel* 透明标签_省份 =
+        new toolkit::TransparentLabel(&window, "透明标签_省份", {256, 56, 40, 16}, "省份");
+    toolkit::TransparentLabel* 透明标签_城市 =
+        new toolkit::TransparentLabel(&window, "透明标签_城市", {397, 56, 40, 16}, "城市");
+    toolkit::TransparentLabel* 透明标签_运营商 =
+        new toolkit::TransparentLabel(&window, "透明标签_运营商", {606, 56, 40, 16}, "运营商");
+    toolkit::TransparentLabel* 透明标签_延迟 =
+        new toolkit::TransparentLabel(&window, "透明标签_延迟", {746, 56, 40, 16}, "延迟");
+    toolkit::TransparentLabel* 透明标签_状态 =
+        new toolkit::TransparentLabel(&window, "透明标签_状态", {815, 56, 40, 16}, "状态");
+    toolkit::TransparentLabel* 透明标签_测延迟 =
+        new toolkit::TransparentLabel(&window, "透明标签_测延迟", {806, 12, 20, 20});
 
+    const bool measureLatency_;
+    const std::uint16_t latencyPort_;
     // The delayed refill's time, moved by the tests.
     platform::ManualClock clock;
     // Stopped and collected before the window and the values they use go.

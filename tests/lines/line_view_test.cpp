@@ -21,8 +21,8 @@ protected:
 
 TEST_F(LineViewTest, ListsHaveTheirColumnsAndTheDropDownStartsHidden) {
     const std::vector<std::pair<std::string, int>> columns = {
-        {"", 8},      {"省份", 140}, {"城市", 280}, {"运营商", 140},
-        {"状态", 95}, {"服务器", 0}, {"静态ip", 0}};
+        {"", 8},      {"省份", 140}, {"城市", 210}, {"运营商", 140},
+        {"状态", 95}, {"服务器", 0}, {"静态ip", 0}, {"延迟", 70}};
     QAbstractItemModel* model = 超级列表框_节点列表->model();
     ASSERT_EQ(model->columnCount(), static_cast<int>(columns.size()));
     for (int c = 0; c < model->columnCount(); ++c) {
@@ -30,6 +30,10 @@ TEST_F(LineViewTest, ListsHaveTheirColumnsAndTheDropDownStartsHidden) {
         EXPECT_EQ(超级列表框_节点列表->columnWidth(c), columns[c].second) << c;
         EXPECT_EQ(超级列表框_节点列表->isColumnHidden(c), columns[c].second == 0) << c;
     }
+    // The latency column is shown between the carrier and the status.
+    QHeaderView* header = 超级列表框_节点列表->horizontalHeader();
+    EXPECT_EQ(header->visualIndex(kColumnLatency), header->visualIndex(kColumnIsp) + 1);
+    EXPECT_EQ(header->visualIndex(kColumnStatus), header->visualIndex(kColumnLatency) + 1);
     ASSERT_EQ(超级列表框_省份->model()->columnCount(), 1);
     EXPECT_EQ(超级列表框_省份->model()->headerData(0, Qt::Horizontal).toString().toStdString(),
               "省份");

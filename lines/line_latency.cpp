@@ -1,0 +1,78 @@
+#include "lines/line_latency.h"
+
+#include <utility>
+
+#include "platform/toolkit/window_thread.h"
+
+namespace tamsor::lines {
+
+std::uint16_t ProbePortFor(std::string_view protocol) {
+    return protocol == "SSTP" ? kSstpPort : kPptpPort;
+}
+
+std::string LatencyText(const HostLatency& latency) {
+    if (!latency.answered) {
+        return "超时";
+    }
+    const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(latency.time);
+    return whole.count() < 1 ? "<1 ms" : std::to_string(whole.count()) + " ms";
+}
+
+LineLatencyProber::LineLatencyProber(toolkit::Workers& workers, platform::Clock& clock,
+                                     platform::HandshakeLimits limits)
+    : workers_(workers), clock_(clock), limits_(limits) {}
+
+LineLatencyProber::~LineLatencyProber() {
+    Stop();
+}
+
+bool LineLatencyProber::Start(std::vector<std::string> hosts, std::uint16_t port, bool asked,
+                              Sink sink) {
+    std::lock_guard guard(mutex_);
+    const std::chrono::milliseconds now = clock_.Now();
+    if (!asked && anyRound_ && now - lastRoundStart_ < kLatencyRoundInterval) {
+        return false;
+    }
+    anyRound_ = true;
+    lastRoundStart_ = now;
+    // The round it replaces is stopped; the new one waits for its end on its own
+    // worker, so two rounds never add up in flight and the caller (the window
+    // thread) never waits for a name lookup in progress.
+    toolkit::WorkerHandle previous = std::exchange(round_, {});
+    previous.RequestStop();
+
+    std::vector<platform::HandshakeTarget> targets;
+    targets.reserve(hosts.size());
+    for (std::string& host : hosts) {
+        targets.push_back({std::move(host), port});
+    }
+    toolkit::WorkerHandle round =
+        workers_.Start([previous, targets = std::move(targets), sink = std::move(sink),
+                        limits = limits_]() mutable {
+            previous.StopAndJoin();
+            platform::TimeHandshakes(
+                targets, limits,
+                [&](const platform::HandshakeResult& result) {
+                    const bool answered = result.outcome == platform::HandshakeOutcome::Answered;
+                    sink({targets[result.index].host, answered,
+                          answered ? result.time : std::chrono::microseconds{0}});
+                },
+                toolkit::CurrentStopToken());
+        });
+    round_ = std::move(round);
+    return true;
+}
+
+void LineLatencyProber::Stop() {
+    std::unique_lock guard(mutex_);
+    toolkit::WorkerHandle round = std::exchange(round_, {});
+    guard.unlock();
+    round.StopAndJoin();
+}
+
+bool LineLatencyProber::Running() const {
+    std::lock_guard guard(mutex_);
+    return round_.Running();
+}
+
+}  // namespace tamsor::lines

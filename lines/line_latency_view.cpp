@@ -1,0 +1,141 @@
+// The latency column of the line list: its cells come from the latency measured
+// for each line's host, rounds start after a catalogue loads and on the probe
+// control, and the headings sort the list.
+#include <QHeaderView>
+#include <limits>
+#include <unordered_set>
+
+#include "lines/line_list_view.h"
+#include "lines/line_rows.h"
+#include "lines/line_view_texts.h"
+#include "platform/toolkit/text.h"
+#include "platform/toolkit/window_thread.h"
+
+namespace tamsor::lines {
+
+namespace {
+
+constexpr int kLatencyColumnWidth = 70;
+// Where the latency column is shown: after the carrier, before the status.
+constexpr int kLatencyShownAt = kColumnStatus;
+
+// The tip of the latency heading: the port the figures were measured on.
+std::string LatencyTip(const std::string& protocol) {
+    const std::string port = std::to_string(ProbePortFor(protocol));
+    if (protocol == "L2TP") {
+        return "L2TP: TCP " + port + " (PPTP)";
+    }
+    return (protocol.empty() ? std::string("PPTP") : protocol) + ": TCP " + port;
+}
+
+}  // namespace
+
+void LineListView::SetUpLatencyColumn() {
+    controls_.lineList->AddColumn(kHeadingLatency, kLatencyColumnWidth);
+    controls_.lineList->SetDerivedColumn(
+        kColumnLatency, {kColumnServer, [this](std::string_view host) { return LatencyCell(host); },
+                         [this](std::string_view host) { return LatencyRank(host); }});
+    QHeaderView* header = controls_.lineList->horizontalHeader();
+    header->moveSection(header->visualIndex(kColumnLatency), kLatencyShownAt);
+    if (services_.measureLatency) {
+        platform::Clock& clock = services_.clock ? *services_.clock : platform::SystemClock();
+        prober_ =
+            std::make_unique<LineLatencyProber>(services_.workers, clock, services_.latencyLimits);
+    }
+}
+
+void LineListView::ConnectHeadings() {
+    const std::pair<toolkit::TransparentLabel*, int> headings[] = {
+        {controls_.provinceHeading, kColumnProvince},
+        {controls_.cityHeading, kColumnCity},
+        {controls_.ispHeading, kColumnIsp},
+        {controls_.latencyHeading, kColumnLatency},
+        {controls_.statusHeading, kColumnStatus}};
+    for (const auto& [heading, column] : headings) {
+        if (heading) {
+            QObject::connect(heading, &toolkit::TransparentLabel::pressed, &connections_,
+                             [this, column = column] { SortByColumn(column); });
+        }
+    }
+    if (controls_.latencyProbe) {
+        QObject::connect(controls_.latencyProbe, &toolkit::TransparentLabel::pressed, &connections_,
+                         [this] { StartLatencyRound(true); });
+    }
+}
+
+void LineListView::SortByColumn(int column) {
+    toolkit::ReportList& list = *controls_.lineList;
+    const bool again = list.SortColumn() == column;
+    list.SortBy(column, again && !list.SortDescending());
+}
+
+void LineListView::StartLatencyRound(bool asked) {
+    if (!toolkit::IsWindowThread()) {
+        toolkit::CallOnWindowThread([this, asked] { StartLatencyRound(asked); });
+        return;
+    }
+    if (!prober_) {
+        return;
+    }
+    const std::string& mode = services_.values.lineMode;
+    if (mode != kDynamicMode && mode != kStaticMode) {
+        return;
+    }
+    std::vector<std::string> hosts;
+    std::unordered_set<std::string> seen;
+    WalkLines(
+        ListForFilter(services_.catalogues, mode), [&](const LineGroup&, const LineRecord& line) {
+            std::string host(line.domain);
+            if (line.status != kStatusAbandoned && !host.empty() && seen.insert(host).second) {
+                hosts.push_back(std::move(host));
+            }
+        });
+    const std::string protocol = services_.settings().Read(service::kProtocol);
+    if (controls_.latencyHeading) {
+        controls_.latencyHeading->setToolTip(toolkit::ToQt(LatencyTip(protocol)));
+    }
+    const std::uint16_t port =
+        services_.latencyPort ? services_.latencyPort(protocol) : ProbePortFor(protocol);
+    prober_->Start(std::move(hosts), port, asked, [this](const HostLatency& latency) {
+        std::lock_guard guard(pendingMutex_);
+        pendingLatencies_.push_back(latency);
+        // The first of a batch asks the window thread to take them all.
+        if (pendingLatencies_.size() == 1) {
+            toolkit::PostToWindowThread(&connections_, [this] { TakeLatencyArrivals(); });
+        }
+    });
+}
+
+void LineListView::TakeLatencyArrivals() {
+    std::vector<HostLatency> arrived;
+    {
+        std::lock_guard guard(pendingMutex_);
+        arrived.swap(pendingLatencies_);
+    }
+    for (HostLatency& latency : arrived) {
+        std::string host = latency.host;
+        latencies_[std::move(host)] = std::move(latency);
+    }
+    // Only the cells are drawn again: the rows stay where they are, so a figure
+    // that arrives never moves the chosen row or the one the user is on. A sort
+    // by latency takes the new figures at the next click, refill or filter.
+    controls_.lineList->RedrawColumn(kColumnLatency);
+}
+
+std::string LineListView::LatencyCell(std::string_view host) const {
+    auto found = latencies_.find(std::string(host));
+    return found == latencies_.end() ? std::string() : LatencyText(found->second);
+}
+
+std::int64_t LineListView::LatencyRank(std::string_view host) const {
+    auto found = latencies_.find(std::string(host));
+    // Lines that answered first, fastest first; then those that did not; then
+    // those not measured yet.
+    if (found == latencies_.end()) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    return found->second.answered ? found->second.time.count()
+                                  : std::numeric_limits<std::int64_t>::max() - 1;
+}
+
+}  // namespace tamsor::lines
