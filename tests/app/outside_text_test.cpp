@@ -105,8 +105,12 @@ TEST_P(OutsideTextTest, PublicIpLocation) {
     StartSignedIn();
     standin.SetPublicIpReply("203.0.113.77", GetParam().text);
     QTest::mouseClick(windows->Main().超级按钮_连接, Qt::LeftButton);
-    ASSERT_TRUE(
-        WaitUntil([&] { return windows->Main().透明标签_当前IP->Text() == "203.0.113.77"; }));
+    // The two labels are written one after the other from the report's worker:
+    // the location (a megabyte, say) may arrive a moment after the address.
+    ASSERT_TRUE(WaitUntil([&] {
+        return windows->Main().透明标签_当前IP->Text() == "203.0.113.77" &&
+               windows->Main().透明标签_归属地->Text() == GetParam().text;
+    }));
     ExpectShownAsText(windows->Main().透明标签_归属地, &windows->Main());
 }
 
