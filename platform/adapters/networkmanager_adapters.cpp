@@ -66,6 +66,16 @@ AdapterLink LinkFromState(const nm::Properties& device) {
                                                                    : AdapterLink::Up;
 }
 
+// Returns once the device at `path` reads `wanted`, or after a bound: the caller
+// reads the link back anyway and tells what it finds.
+void WaitForLink(const QDBusConnection& bus, const QString& path, AdapterLink wanted) {
+    const auto until = std::chrono::steady_clock::now() + kDisconnectBound;
+    while (LinkFromState(nm::GetAllProperties(bus, path, kDeviceInterface)) != wanted &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(kDisconnectPoll);
+    }
+}
+
 }  // namespace
 
 NetworkManagerAdapters::NetworkManagerAdapters(const std::string& busAddress)
@@ -139,12 +149,7 @@ bool NetworkManagerAdapters::SetEnabled(const std::string& friendlyName, bool en
             QDBusMessage::ReplyMessage) {
             return false;
         }
-        const auto until = std::chrono::steady_clock::now() + kDisconnectBound;
-        while (LinkFromState(nm::GetAllProperties(bus, path, kDeviceInterface)) !=
-                   AdapterLink::Down &&
-               std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(kDisconnectPoll);
-        }
+        WaitForLink(bus, path, AdapterLink::Down);
         return true;
     }
     // No connection named: NetworkManager picks the device's best available one.
@@ -154,7 +159,13 @@ bool NetworkManagerAdapters::SetEnabled(const std::string& friendlyName, bool en
     QDBusPendingReply<QDBusObjectPath> active =
         manager.ActivateConnection(none, QDBusObjectPath(path), none);
     active.waitForFinished();
-    return !active.isError();
+    if (active.isError()) {
+        return false;
+    }
+    // The activation has begun once the device leaves "disconnected", which the
+    // daemon may report a moment after the call has returned.
+    WaitForLink(bus, path, AdapterLink::Up);
+    return true;
 }
 
 AdapterLink NetworkManagerAdapters::LinkOf(const std::string& friendlyName) {
