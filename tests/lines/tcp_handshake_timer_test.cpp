@@ -3,7 +3,10 @@
 // makes (SYNs to it vanish: no reset, no ICMP). Nothing leaves this machine.
 #include "platform/internet/tcp_handshake_timer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <set>
 
 #include <algorithm>
 #include <atomic>
@@ -114,20 +117,35 @@ bool MakeBlackHole(std::string& failures) {
 }
 
 // Sockets of this namespace that have sent a SYN and wait for its answer.
+// The kernel lists its sockets a page at a time, resuming by position, so a
+// table that changes between two reads can list a socket twice: a socket (its
+// two ends) is counted once.
 int HandshakesWaiting() {
-    int waiting = 0;
+    std::set<std::string> waiting;
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::ifstream file(table);
+        const int fd = ::open(table, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        std::string text;
+        char chunk[1 << 16];
+        for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
+            text.append(chunk, static_cast<size_t>(got));
+        }
+        ::close(fd);
+        std::istringstream lines(text);
         std::string line;
-        std::getline(file, line);  // the heading
-        while (std::getline(file, line)) {
+        std::getline(lines, line);  // the heading
+        while (std::getline(lines, line)) {
             std::istringstream fields(line);
             std::string slot, local, remote, state;
             fields >> slot >> local >> remote >> state;
-            waiting += state == "02" ? 1 : 0;  // SYN_SENT
+            if (state == "02") {  // SYN_SENT
+                waiting.insert(local + " " + remote);
+            }
         }
     }
-    return waiting;
+    return static_cast<int>(waiting.size());
 }
 
 void RunInNamespace(const std::function<void(std::string&)>& body) {
