@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/system/move_file_once.h"
+
 namespace tamsor::history {
 
 std::string HistoryFileIn(const std::string& dataHome) {
@@ -21,31 +23,6 @@ std::string HistoryFileIn(const std::string& dataHome) {
     return folder + "tamsor/ip-history.sqlite3";
 }
 
-namespace {
-
-bool MakeFolders(const std::string& folder) {
-    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool PrepareHistoryFile(const std::string& file, int* error) {
     const auto fail = [error](int number) {
         if (error != nullptr) {
@@ -57,7 +34,7 @@ bool PrepareHistoryFile(const std::string& file, int* error) {
     if (slash == std::string::npos || slash == 0) {
         return fail(ENOENT);
     }
-    if (!MakeFolders(file.substr(0, slash))) {
+    if (!platform::MakeFolders(file.substr(0, slash))) {
         return fail(errno);
     }
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -19,7 +19,7 @@ enum class FileMove {
 };
 
 // Creates `folder` and any missing parents (mode 0700); true when `folder` is
-// a folder afterwards.
+// a folder afterwards (errno ENOTDIR when something else is there).
 bool MakeFolders(const std::string& folder);
 
 // Moves the file at `from` to `to` unless something is at `to` already, which
