@@ -16,6 +16,8 @@
 #include <QThread>
 #include <memory>
 
+#include "tests/support/private_x_server.h"
+
 namespace tamsor::testing {
 
 class WestonSession {
@@ -49,27 +51,13 @@ public:
         }
         QFile::setPermissions(runtime_.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        for (int n = 140; n < 170; ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
-                continue;
-            }
-            display_ = QStringLiteral(":%1").arg(n);
-            server_ = std::make_unique<QProcess>();
-            server_->start(QStringLiteral("Xvfb"),
-                           {display_, QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp")});
-            if (!WaitFor([&] {
-                    return Run("xdpyinfo", {QStringLiteral("-display"), display_}) == 0;
-                })) {
-                missing_ = QStringLiteral("Xvfb did not start on %1").arg(display_);
-                return false;
-            }
-            return StartCompositor();
+        server_ = std::make_unique<QProcess>();
+        display_ = StartPrivateXvfb(*server_);
+        if (display_.isEmpty()) {
+            missing_ = QStringLiteral("Xvfb did not start");
+            return false;
         }
-        missing_ = QStringLiteral("no free X display number");
-        return false;
+        return StartCompositor();
     }
 
     QString Missing() const { return missing_; }

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <memory>
 
+#include "tests/support/private_x_server.h"
 #include "tests/support/wait.h"
 
 namespace tamsor::testing {
@@ -38,33 +39,22 @@ public:
                 return false;
             }
         }
-        for (int n = 170; n < 200; ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
-                continue;
-            }
-            display_ = QStringLiteral(":%1").arg(n);
-            server_ = std::make_unique<QProcess>();
-            server_->start(QStringLiteral("Xvfb"),
-                           {display_, QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp")});
-            if (!WaitFor([&] { return Run("xdpyinfo", {}) == 0; })) {
-                return false;
-            }
-            windowManager_ = std::make_unique<QProcess>();
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("DISPLAY"), display_);
-            windowManager_->setProcessEnvironment(env);
-            windowManager_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-            // openbox sets _NET_SUPPORTING_WM_CHECK on the root once it manages.
-            return WaitFor([&] {
-                return Output("xprop",
-                              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                    .contains(QStringLiteral("window id"));
-            });
+        server_ = std::make_unique<QProcess>();
+        display_ = StartPrivateXvfb(*server_);
+        if (display_.isEmpty()) {
+            return false;
         }
-        return false;
+        windowManager_ = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        windowManager_->setProcessEnvironment(env);
+        windowManager_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        // openbox sets _NET_SUPPORTING_WM_CHECK on the root once it manages.
+        return WaitFor([&] {
+            return Output("xprop", {QStringLiteral("-display"), display_, QStringLiteral("-root"),
+                                    QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id"));
+        });
     }
 
     QString Display() const { return display_; }
