@@ -13,6 +13,7 @@
 #include "nm_manager_proxy.h"
 #include "nm_profile_proxy.h"
 #include "nm_settings_proxy.h"
+#include "platform/remote_access/networkmanager/nm_active_connections.h"
 #include "platform/remote_access/networkmanager/nm_bus.h"
 #include "platform/remote_access/networkmanager/nm_errors.h"
 #include "platform/remote_access/networkmanager/nm_profile.h"
@@ -50,10 +51,12 @@ struct NetworkManagerRemoteAccess::Impl {
           userName(CurrentUserName()) {
         nm::RegisterDbusTypes();
         thread.setObjectName(QStringLiteral("networkmanager-progress"));
-        relay = new nm::ProgressRelay(bus);
+        relay = new nm::ProgressRelay(bus, active);
         relay->moveToThread(&thread);
         subscribed = bus.isConnected() && relay->Subscribe();
         thread.start();
+        QMetaObject::invokeMethod(
+            relay, [relay = relay] { relay->StartTracking(); }, Qt::QueuedConnection);
     }
 
     ~Impl() {
@@ -119,6 +122,32 @@ struct NetworkManagerRemoteAccess::Impl {
         return reply.isError() ? nm::CodeForError(reply.error()) : 0;
     }
 
+    // What the daemon has active, read now with one call per connection.
+    uint32_t ReadActive(const QDBusConnection& connection,
+                        std::vector<nm::ActiveConnection>& found) {
+        const nm::Properties manager =
+            nm::GetAllProperties(connection, nm::kManagerPath, nm::kService);
+        if (manager.error != 0) {
+            return manager.error;
+        }
+        const auto activePaths = qdbus_cast<QList<QDBusObjectPath>>(
+            manager.values.value(QStringLiteral("ActiveConnections")));
+        for (const QDBusObjectPath& path : activePaths) {
+            const nm::Properties properties = nm::GetAllProperties(
+                connection, path.path(),
+                QStringLiteral("org.freedesktop.NetworkManager.Connection.Active"));
+            // A connection that went away between the two reads is simply not listed.
+            if (properties.error != 0) {
+                continue;
+            }
+            found.push_back({path.path(), properties.values.value(QStringLiteral("Id")).toString(),
+                             properties.values.value(QStringLiteral("Uuid")).toString(),
+                             properties.values.value(QStringLiteral("Vpn")).toBool(),
+                             properties.values.value(QStringLiteral("State")).toUInt(), true});
+        }
+        return 0;
+    }
+
     ConnectionHandle HandleOf(const QString& activePath) {
         std::lock_guard lock(mutex);
         const auto found = handles.find(activePath);
@@ -139,7 +168,8 @@ struct NetworkManagerRemoteAccess::Impl {
 
     const std::string address;
     const QString baseName;
-    std::mutex busMutex;  // guards the four that follow
+    nm::ActiveConnections active;  // before the relay, which fills it
+    std::mutex busMutex;           // guards the four that follow
     int generation = 0;
     QDBusConnection bus{QString()};
     nm::ProgressRelay* relay = nullptr;  // lives on `thread`
@@ -255,6 +285,9 @@ uint32_t NetworkManagerRemoteAccess::Dial(const std::string&, const DialParams& 
     }
     const QString activePath = reply.value().path();
     handle = impl_->HandleOf(activePath);
+    // Listed as ours from now on, before the daemon's signals about it arrive.
+    impl_->active.Put({activePath, QString::fromStdString(profile->id),
+                       QString::fromStdString(profile->uuid), true, 0, false});
     std::lock_guard lock(impl_->busMutex);
     QMetaObject::invokeMethod(
         impl_->relay,
@@ -267,31 +300,27 @@ uint32_t NetworkManagerRemoteAccess::Dial(const std::string&, const DialParams& 
 
 uint32_t NetworkManagerRemoteAccess::ListConnections(std::vector<ConnectionInfo>& connections,
                                                      size_t room) {
-    QDBusConnection bus{QString()};
-    if (!impl_->Reachable(bus)) {
-        return nm::kNetworkManagerUnreachable;
+    std::optional<std::vector<nm::ActiveConnection>> active = impl_->active.Current();
+    if (!active) {
+        // Not read in full yet (just started, or the daemon just came back): ask it.
+        QDBusConnection bus{QString()};
+        if (!impl_->Reachable(bus)) {
+            return nm::kNetworkManagerUnreachable;
+        }
+        active.emplace();
+        if (const uint32_t read = impl_->ReadActive(bus, *active); read != 0) {
+            return read;
+        }
     }
-    const nm::Properties manager = nm::GetAllProperties(bus, nm::kManagerPath, nm::kService);
-    if (manager.error != 0) {
-        return manager.error;
-    }
-    const auto active = qdbus_cast<QList<QDBusObjectPath>>(
-        manager.values.value(QStringLiteral("ActiveConnections")));
     std::vector<ConnectionInfo> found;
-    for (const QDBusObjectPath& path : active) {
-        const nm::Properties properties = nm::GetAllProperties(
-            bus, path.path(), QStringLiteral("org.freedesktop.NetworkManager.Connection.Active"));
-        // A connection that went away between the two reads is simply not listed.
-        if (properties.error != 0 || !properties.values.value(QStringLiteral("Vpn")).toBool() ||
-            properties.values.value(QStringLiteral("State")).toUInt() >= nm::kActiveDeactivated) {
+    for (const nm::ActiveConnection& connection : *active) {
+        if (!connection.vpn || connection.state >= nm::kActiveDeactivated) {
             continue;
         }
         ConnectionInfo info;
-        info.handle = impl_->HandleOf(path.path());
-        const std::string id =
-            properties.values.value(QStringLiteral("Id")).toString().toStdString();
-        const std::string uuid =
-            properties.values.value(QStringLiteral("Uuid")).toString().toStdString();
+        info.handle = impl_->HandleOf(connection.path);
+        const std::string id = connection.id.toStdString();
+        const std::string uuid = connection.uuid.toStdString();
         info.deviceType = "vpn";
         // Ours by the identity we gave the profile, never by its name alone:
         // another program's VPN that happens to bear our entry's name is listed
@@ -324,7 +353,15 @@ void NetworkManagerRemoteAccess::HangUp(ConnectionHandle handle) {
     }
     ManagerProxy manager(nm::kService, nm::kManagerPath, bus);
     manager.setTimeout(nm::kWriteTimeoutMs);
-    manager.DeactivateConnection(QDBusObjectPath(path)).waitForFinished();
+    QDBusPendingReply<> reply = manager.DeactivateConnection(QDBusObjectPath(path));
+    reply.waitForFinished();
+    // Gone from the list at once, as when the daemon's own signal arrives; a
+    // connection that had already ended answers with an error and is gone too.
+    if (!reply.isError() ||
+        reply.error().name() ==
+            QStringLiteral("org.freedesktop.NetworkManager.ConnectionNotActive")) {
+        impl_->active.End(path);
+    }
 }
 
 void NetworkManagerRemoteAccess::SetConnectionsChanged(std::function<void()> changed) {

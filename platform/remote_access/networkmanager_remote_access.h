@@ -12,9 +12,11 @@
 //
 // Threading: the methods run on the calling thread (the window thread, or the
 // progress thread itself after a fault notification) as synchronous D-Bus calls,
-// each bounded by a timeout. Progress callbacks run on the back end's own
-// D-Bus thread (see ProgressRelay). When the bus daemon goes away (the system
-// bus restarted), the next call connects anew.
+// each bounded by a timeout; the list of connections is answered from what the
+// daemon's signals keep current (ActiveTracker), without a call, so that a
+// stopped or slow daemon never holds up a look at the tunnel. Progress callbacks run on the back
+// end's own D-Bus thread (see ProgressRelay). When the bus daemon goes away (the system bus
+// restarted), the next call connects anew.
 #include <memory>
 #include <string>
 

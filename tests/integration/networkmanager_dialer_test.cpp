@@ -1,10 +1,12 @@
 // The NetworkManager dialer against the real NetworkManager daemon, in a network
 // namespace of its own on a private system bus; only the PPP link is replaced by
 // the test VPN plug-in on a TUN device. The paths where a dial connects.
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
 #include "platform/remote_access/networkmanager/nm_progress_relay.h"
 #include "tests/integration/networkmanager_fixture.h"
+#include "tests/support/private_bus.h"
 
 namespace tamsor::nmtest {
 namespace {
@@ -179,39 +181,105 @@ TEST_F(NetworkManagerDialerTest, ProfileStaysInMemoryAndGoesWithThePhonebook) {
     }
 }
 
+const QString kVpn = QStringLiteral("org.freedesktop.NetworkManager.VPN.Connection");
+const QString kActive = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
+
+// A relay on a bus of the test's own, where one connection owns the daemon's
+// name and another is any other program.
+struct RelayBench {
+    RelayBench() {
+        if (bus.Address().empty()) {
+            return;
+        }
+        const QString address = QString::fromStdString(bus.Address());
+        daemon = QDBusConnection::connectToBus(address, QStringLiteral("relay-bench-daemon"));
+        stranger = QDBusConnection::connectToBus(address, QStringLiteral("relay-bench-stranger"));
+        listener = QDBusConnection::connectToBus(address, QStringLiteral("relay-bench-listener"));
+        owned = daemon.registerService(QStringLiteral("org.freedesktop.NetworkManager"));
+        relay = std::make_unique<platform::nm::ProgressRelay>(listener, active);
+        subscribed = relay->Subscribe();
+    }
+    ~RelayBench() {
+        if (relay) {
+            relay->Unsubscribe();
+            relay.reset();
+        }
+        for (const QDBusConnection& connection : {daemon, stranger, listener}) {
+            QDBusConnection::disconnectFromBus(connection.name());
+        }
+    }
+    bool Ready() const { return owned && subscribed; }
+    void Watch(const QString& path, Progress& progress) {
+        relay->Watch(path, QStringLiteral("/test/profile"), progress.Callback());
+    }
+    std::string Problem() const {
+        return bus.Address().empty() ? bus.Problem().toStdString() : "no name or subscription";
+    }
+    void Send(QDBusConnection& from, const QString& path, const QString& interface, uint state) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            path, interface,
+            interface == kVpn ? QStringLiteral("VpnStateChanged") : QStringLiteral("StateChanged"));
+        signal << state << uint{1};
+        ASSERT_TRUE(from.send(signal));
+    }
+    // The bus daemon handles one connection's messages in order: once it has
+    // answered, everything sent before has been routed.
+    bool RoundTrip(QDBusConnection& from) {
+        return from.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
+    }
+
+    testing::PrivateBus bus;
+    QDBusConnection daemon{QString()};
+    QDBusConnection stranger{QString()};
+    QDBusConnection listener{QString()};
+    bool owned = false;
+    bool subscribed = false;
+    platform::nm::ActiveConnections active;
+    std::unique_ptr<platform::nm::ProgressRelay> relay;
+};
+
 // The first signals of an activation can reach the back end's thread before the
 // dial has learnt the activation's path: they are kept and handed over, in
 // order, once the dial watches that path. Signals sent here by the test, in the
 // daemon's sequence, with a watched path sent last as the marker that the
-// earlier ones have arrived.
-TEST_F(NetworkManagerDialerTest, SignalsBeforeTheWatchAreHandedOver) {
-    platform::nm::ProgressRelay relay(sandbox_->Bus());
-    ASSERT_TRUE(relay.Subscribe());
+// earlier ones have arrived. The test stands in for the daemon on a bus of its
+// own, under the daemon's name: the relay hears that name's owner only.
+TEST(NetworkManagerRelayTest, SignalsBeforeTheWatchAreHandedOver) {
+    RelayBench bench;
+    ASSERT_TRUE(bench.Ready()) << bench.Problem();
     Progress marker;
-    relay.Watch(QStringLiteral("/test/marker"), QStringLiteral("/test/profile"), marker.Callback());
-    const auto send = [&](const QString& path, const QString& interface, const QString& name,
-                          uint state, uint reason) {
-        QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
-        signal << state << reason;
-        ASSERT_TRUE(sandbox_->Bus().send(signal));
-    };
-    const QString vpn = QStringLiteral("org.freedesktop.NetworkManager.VPN.Connection");
-    const QString active = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
-    send(QStringLiteral("/test/early"), active, QStringLiteral("StateChanged"), 1, 1);
-    send(QStringLiteral("/test/early"), vpn, QStringLiteral("VpnStateChanged"), 2, 1);
-    send(QStringLiteral("/test/early"), vpn, QStringLiteral("VpnStateChanged"), 3, 1);
-    send(QStringLiteral("/test/marker"), vpn, QStringLiteral("VpnStateChanged"), 5, 1);
+    bench.Watch(QStringLiteral("/test/marker"), marker);
+    bench.Send(bench.daemon, QStringLiteral("/test/early"), kActive, 1);
+    bench.Send(bench.daemon, QStringLiteral("/test/early"), kVpn, 2);
+    bench.Send(bench.daemon, QStringLiteral("/test/early"), kVpn, 3);
+    bench.Send(bench.daemon, QStringLiteral("/test/marker"), kVpn, 5);
     ASSERT_TRUE(WaitUntil([&] { return marker.Seen().size() == 2; }));
 
     Progress early;
-    relay.Watch(QStringLiteral("/test/early"), QStringLiteral("/test/profile"), early.Callback());
-    send(QStringLiteral("/test/early"), vpn, QStringLiteral("VpnStateChanged"), 4, 1);
-    send(QStringLiteral("/test/early"), vpn, QStringLiteral("VpnStateChanged"), 5, 1);
+    bench.Watch(QStringLiteral("/test/early"), early);
+    bench.Send(bench.daemon, QStringLiteral("/test/early"), kVpn, 4);
+    bench.Send(bench.daemon, QStringLiteral("/test/early"), kVpn, 5);
     ASSERT_TRUE(WaitUntil([&] { return early.Seen().size() == 5; }));
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {
         {0, 0}, {5, 0}, {2, 0}, {12, 0}, {kConnected, 0}};
     EXPECT_EQ(early.Seen(), expected);
-    relay.Unsubscribe();
+}
+
+// Any program may send a signal on the system bus: one that only claims to come
+// from the daemon (a failed state of a watched dial) is not taken for its word.
+TEST(NetworkManagerRelayTest, SignalsOfAnotherSenderAreIgnored) {
+    RelayBench bench;
+    ASSERT_TRUE(bench.Ready()) << bench.Problem();
+    Progress progress;
+    bench.Watch(QStringLiteral("/test/dial"), progress);
+    bench.Send(bench.stranger, QStringLiteral("/test/dial"), kVpn, 6);
+    bench.Send(bench.stranger, QStringLiteral("/test/dial"), kActive, 4);
+    // The stranger's signals have passed the bus daemon before the daemon's own.
+    ASSERT_TRUE(bench.RoundTrip(bench.stranger));
+    bench.Send(bench.daemon, QStringLiteral("/test/dial"), kVpn, 3);
+    ASSERT_TRUE(WaitUntil([&] { return progress.Seen().size() == 2; }));
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 0}, {2, 0}};
+    EXPECT_EQ(progress.Seen(), expected);
 }
 
 }  // namespace

@@ -180,6 +180,14 @@ bool NetworkManagerSandbox::StartNetworkManager() {
     return Command("start-networkmanager") && WaitReady();
 }
 
+bool NetworkManagerSandbox::PauseNetworkManager() {
+    return Command("pause-networkmanager");
+}
+
+bool NetworkManagerSandbox::ResumeNetworkManager() {
+    return Command("resume-networkmanager");
+}
+
 bool NetworkManagerSandbox::RestartBus() {
     if (!Command("restart-bus")) {
         return false;

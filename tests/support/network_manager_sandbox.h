@@ -48,6 +48,10 @@ public:
     // Stops the daemon, or starts it again and waits until it is ready.
     bool StopNetworkManager();
     bool StartNetworkManager();
+    // Stops the daemon where it stands (SIGSTOP), or lets it run on: a daemon that
+    // hangs keeps its name on the bus and answers nothing.
+    bool PauseNetworkManager();
+    bool ResumeNetworkManager();
     // Ends the bus daemon and starts a new one at the same address, with a new
     // NetworkManager on it; the test's own connection (Bus()) follows.
     bool RestartBus();

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <utility>
 
+#include "platform/remote_access/networkmanager/nm_active_tracker.h"
 #include "platform/remote_access/networkmanager/nm_bus.h"
 
 namespace tamsor::platform::nm {
@@ -16,26 +17,35 @@ const QString kActiveInterface = QStringLiteral("org.freedesktop.NetworkManager.
 
 }  // namespace
 
-ProgressRelay::ProgressRelay(QDBusConnection bus)
+ProgressRelay::ProgressRelay(QDBusConnection bus, ActiveConnections& active)
     : bus_(std::move(bus)),
-      watcher_(kService, bus_, QDBusServiceWatcher::WatchForUnregistration, this) {
+      watcher_(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this),
+      tracker_(new ActiveTracker(
+          active, [this] { connectionsChanged_.Tell(); }, this)) {
     connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this,
             &ProgressRelay::OnServiceLost);
+    connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this,
+            &ProgressRelay::OnServiceBack);
+}
+
+void ProgressRelay::StartTracking() {
+    tracker_->Start(bus_);
 }
 
 // Qt DBus subscribes to a signal of every object path only through its
 // slot-signature form of connect(); the generated proxies are bound to one path,
-// which a dial learns only after its first signals may have been sent.
+// which a dial learns only after its first signals may have been sent. Only the
+// daemon's own signals count: another program on the bus cannot fake a state.
 bool ProgressRelay::Subscribe() {
     return SubscribeOn(bus_);
 }
 
 bool ProgressRelay::SubscribeOn(QDBusConnection& bus) {
     const bool vpn =
-        bus.connect(QString(), QString(), kVpnInterface, QStringLiteral("VpnStateChanged"), this,
+        bus.connect(kService, QString(), kVpnInterface, QStringLiteral("VpnStateChanged"), this,
                     SLOT(OnVpnStateChanged(uint, uint, QDBusMessage)));
     const bool active =
-        bus.connect(QString(), QString(), kActiveInterface, QStringLiteral("StateChanged"), this,
+        bus.connect(kService, QString(), kActiveInterface, QStringLiteral("StateChanged"), this,
                     SLOT(OnActiveStateChanged(uint, uint, QDBusMessage)));
     return vpn && active;
 }
@@ -49,15 +59,16 @@ bool ProgressRelay::Resubscribe(QDBusConnection bus) {
             bus_ = bus;
             watcher_.setConnection(bus_);
             OnServiceLost();
+            tracker_->Start(bus_);
         },
         Qt::QueuedConnection);
     return SubscribeOn(bus);
 }
 
 void ProgressRelay::Unsubscribe() {
-    bus_.disconnect(QString(), QString(), kVpnInterface, QStringLiteral("VpnStateChanged"), this,
+    bus_.disconnect(kService, QString(), kVpnInterface, QStringLiteral("VpnStateChanged"), this,
                     SLOT(OnVpnStateChanged(uint, uint, QDBusMessage)));
-    bus_.disconnect(QString(), QString(), kActiveInterface, QStringLiteral("StateChanged"), this,
+    bus_.disconnect(kService, QString(), kActiveInterface, QStringLiteral("StateChanged"), this,
                     SLOT(OnActiveStateChanged(uint, uint, QDBusMessage)));
 }
 
@@ -87,6 +98,7 @@ void ProgressRelay::OnVpnStateChanged(uint state, uint reason, const QDBusMessag
 }
 
 void ProgressRelay::OnActiveStateChanged(uint state, uint reason, const QDBusMessage& message) {
+    tracker_->OnActiveState(message.path(), state);
     Deliver({message.path(), false, state, reason});
     // Every activation, ours or not, goes through these states, a tunnel that
     // falls after it was up included (no dial watches it any more by then).
@@ -132,6 +144,7 @@ void ProgressRelay::ClearSecrets(const QString& profilePath) {
 
 void ProgressRelay::OnServiceLost() {
     // Object paths start again from 1 with a new daemon: nothing kept still applies.
+    tracker_->Lose();
     unclaimed_.clear();
     std::map<QString, Dial> dials;
     dials.swap(dials_);
@@ -141,6 +154,11 @@ void ProgressRelay::OnServiceLost() {
         }
     }
     connectionsChanged_.Tell();
+}
+
+// A new daemon has nothing of the old one's: what it has active is read afresh.
+void ProgressRelay::OnServiceBack() {
+    tracker_->Restart();
 }
 
 }  // namespace tamsor::platform::nm

@@ -20,18 +20,25 @@
 #include <mutex>
 
 #include "platform/remote_access/connections_changed_hint.h"
+#include "platform/remote_access/networkmanager/nm_active_connections.h"
 #include "platform/remote_access/networkmanager/nm_dial_progress.h"
 #include "platform/remote_access/remote_access.h"
 
 namespace tamsor::platform::nm {
 
+class ActiveTracker;
+
 class ProgressRelay : public QObject {
     Q_OBJECT
 public:
-    explicit ProgressRelay(QDBusConnection bus);
+    // `active` is kept current from the daemon's signals (see ActiveTracker).
+    ProgressRelay(QDBusConnection bus, ActiveConnections& active);
 
     // Subscribes to the signals; call once, before the first dial.
     bool Subscribe();
+    // Reads what the daemon has active and keeps it current; call once, on this
+    // object's thread.
+    void StartTracking();
     // Call once this object's thread has ended (or before it started).
     void Unsubscribe();
     // Subscribes on `bus`, a new connection made after the old one's bus daemon
@@ -71,9 +78,11 @@ private:
     void Deliver(const Event& event);
     void ClearSecrets(const QString& profilePath);
     void OnServiceLost();
+    void OnServiceBack();
 
     QDBusConnection bus_;
     QDBusServiceWatcher watcher_;  // a child, so that it moves to this object's thread
+    ActiveTracker* tracker_;       // a child too
     // Signals of activations not (yet) watched: an activation's first signals can
     // arrive before its dial learns the path. Bounded; the oldest go first.
     std::deque<Event> unclaimed_;
