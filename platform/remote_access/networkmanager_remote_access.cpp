@@ -300,13 +300,19 @@ uint32_t NetworkManagerRemoteAccess::Dial(const std::string&, const DialParams& 
 
 uint32_t NetworkManagerRemoteAccess::ListConnections(std::vector<ConnectionInfo>& connections,
                                                      size_t room) {
-    std::optional<std::vector<nm::ActiveConnection>> active = impl_->active.Current();
+    QDBusConnection bus{QString()};
+    if (!impl_->Reachable(bus)) {
+        return nm::kNetworkManagerUnreachable;
+    }
+    // The bus daemon answers for a daemon that hangs: a gone daemon is told at
+    // once, and the list kept is used only if it is of the daemon there now.
+    const QString owner = nm::ServiceOwner(bus);
+    if (owner.isEmpty()) {
+        return nm::kNetworkManagerUnreachable;
+    }
+    std::optional<std::vector<nm::ActiveConnection>> active = impl_->active.Current(owner);
     if (!active) {
         // Not read in full yet (just started, or the daemon just came back): ask it.
-        QDBusConnection bus{QString()};
-        if (!impl_->Reachable(bus)) {
-            return nm::kNetworkManagerUnreachable;
-        }
         active.emplace();
         if (const uint32_t read = impl_->ReadActive(bus, *active); read != 0) {
             return read;

@@ -92,7 +92,8 @@ TEST_F(NetworkManagerKillSwitchTest, ADropWhileArmedLeavesTheChosenAdapterDiscon
     const std::vector<QString> tunnels = ActiveVpnPaths();
     ASSERT_EQ(tunnels.size(), 1u);
     Deactivate(tunnels.front());
-    ASSERT_TRUE(WaitUntil([&] { return ActiveVpnPaths().empty(); }));
+    // The dialer has heard of it (its list follows the daemon's signals).
+    ASSERT_TRUE(WaitUntil([&] { return ListedNames().empty(); }));
 
     killSwitch.Tick();
     EXPECT_EQ(values.disabled, "yes");

@@ -42,7 +42,7 @@ TEST_P(ActiveConnectionsTest, ListsWhatTheEventsLeave) {
     ActiveConnections active;
     active.KeepOnly({kOther});
     active.Put(Read(kOther));
-    active.MarkComplete();
+    active.MarkComplete(QStringLiteral(":1.5"));
     GetParam().events(active);
     EXPECT_EQ(Listed(active), GetParam().listed);
 }
@@ -100,15 +100,18 @@ TEST(ActiveConnectionsCompletenessTest, NoAnswerUntilReadInFull) {
     EXPECT_FALSE(active.Current().has_value());
     active.Put(Read(kOther));
     EXPECT_FALSE(active.Current().has_value());
-    active.MarkComplete();
+    active.MarkComplete(QStringLiteral(":1.5"));
     EXPECT_EQ(Listed(active), std::vector<QString>{kOther});
+    // Another daemon owns the name now: what was kept is not its list.
+    EXPECT_FALSE(active.Current(QStringLiteral(":1.9")).has_value());
+    EXPECT_TRUE(active.Current(QStringLiteral(":1.5")).has_value());
 
     active.End(kOurs);
     active.Forget();
     EXPECT_FALSE(active.Current().has_value());
     // A new daemon starts its paths again: one ended under the old daemon is new.
     active.Put(Read(kOurs));
-    active.MarkComplete();
+    active.MarkComplete(QStringLiteral(":1.5"));
     EXPECT_EQ(Listed(active), std::vector<QString>{kOurs});
 }
 

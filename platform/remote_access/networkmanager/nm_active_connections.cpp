@@ -11,9 +11,10 @@ void ActiveConnections::Forget() {
     ended_.clear();
 }
 
-void ActiveConnections::MarkComplete() {
+void ActiveConnections::MarkComplete(const QString& owner) {
     std::lock_guard lock(mutex_);
     complete_ = true;
+    owner_ = owner;
 }
 
 void ActiveConnections::Put(const ActiveConnection& connection) {
@@ -76,9 +77,10 @@ void ActiveConnections::End(const QString& path) {
     ended_.insert(path);
 }
 
-std::optional<std::vector<ActiveConnection>> ActiveConnections::Current() const {
+std::optional<std::vector<ActiveConnection>> ActiveConnections::Current(
+    const QString& owner) const {
     std::lock_guard lock(mutex_);
-    if (!complete_) {
+    if (!complete_ || (!owner.isEmpty() && owner != owner_)) {
         return std::nullopt;
     }
     std::vector<ActiveConnection> current;

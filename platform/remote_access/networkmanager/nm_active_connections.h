@@ -34,9 +34,9 @@ class ActiveConnections {
 public:
     // Everything known is forgotten: the daemon went away or a reading starts over.
     void Forget();
-    // The daemon's list of active connection paths has been read in full (at the
-    // start, and after each change once the new ones' properties are in).
-    void MarkComplete();
+    // The list of the daemon whose connection on the bus is `owner` has been read
+    // in full.
+    void MarkComplete(const QString& owner);
 
     // A connection's properties as read; ignored for a connection known to have ended.
     void Put(const ActiveConnection& connection);
@@ -51,12 +51,15 @@ public:
     void End(const QString& path);
 
     // The connections that are not deactivated, or nothing while the list is not
-    // complete.
-    std::optional<std::vector<ActiveConnection>> Current() const;
+    // complete or is of another daemon than the one that owns the name now
+    // (`owner`, or any with no owner given): one that went away or was replaced a
+    // moment ago, before its signal reached the D-Bus thread.
+    std::optional<std::vector<ActiveConnection>> Current(const QString& owner = {}) const;
 
 private:
     mutable std::mutex mutex_;
     bool complete_ = false;
+    QString owner_;
     std::map<QString, ActiveConnection> connections_;
     // Paths of connections that ended in this daemon's life; the daemon never
     // reuses one, so a late reading of such a path is stale.

@@ -90,6 +90,7 @@ void ActiveTracker::ReadManager() {
             }
             return;
         }
+        owner_ = watcher->reply().service();
         Take(PathsOf(reply.value().value(kActiveConnections)), true);
     });
 }
@@ -151,7 +152,7 @@ void ActiveTracker::ReadConnection(const QString& path, bool initial) {
 }
 
 void ActiveTracker::Finished() {
-    active_.MarkComplete();
+    active_.MarkComplete(owner_);
     changed_();
 }
 

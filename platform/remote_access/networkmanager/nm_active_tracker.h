@@ -52,6 +52,8 @@ private:
     int round_ = 0;
     // Connections of the initial reading still being read.
     int pending_ = 0;
+    // The daemon's unique name on the bus, from its answer to the full reading.
+    QString owner_;
 };
 
 }  // namespace tamsor::platform::nm

@@ -39,6 +39,18 @@ bool ServiceRunning(const QDBusConnection& bus) {
     return reply.isValid() && reply.value();
 }
 
+QString ServiceOwner(const QDBusConnection& bus) {
+    if (!bus.isConnected()) {
+        return {};
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    call << kService;
+    const QDBusReply<QString> reply = bus.call(call, QDBus::Block, kReadTimeoutMs);
+    return reply.isValid() ? reply.value() : QString();
+}
+
 uint32_t CodeForError(const QDBusError& error, const std::string& serviceType) {
     return CodeForDbusError(error.name().toStdString(), serviceType);
 }

@@ -33,6 +33,10 @@ QDBusConnection ConnectBus(const std::string& address, const QString& name);
 // Whether NetworkManager owns its name on `bus`; false also when the bus does
 // not answer within the read bound.
 bool ServiceRunning(const QDBusConnection& bus);
+// The unique name of NetworkManager's connection on `bus` (asked of the bus
+// daemon, which answers also while NetworkManager itself hangs); empty when it
+// is not running or the bus does not answer within the read bound.
+QString ServiceOwner(const QDBusConnection& bus);
 
 // The error code of a failed call (`serviceType`: the VPN the call was about).
 uint32_t CodeForError(const QDBusError& error, const std::string& serviceType = {});
