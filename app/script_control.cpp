@@ -139,8 +139,12 @@ platform::ClientStatus ScriptControl::Status() {
     }
     status.publicIp = publicIp_;
     status.location = location_;
-    status.line = process_.windowValues.chosenServer;
-    status.protocol = process_.windowValues.protocol;
+    // A tunnel that is up was dialled to its own line with its own protocol; the
+    // window's choice may have moved on and serves the next dial.
+    const vpn::ShownAddress& dialled = windows_.Main().Connection().Dialled();
+    const bool live = status.state == "connected" && !dialled.host.empty();
+    status.line = live ? dialled.host : process_.windowValues.chosenServer;
+    status.protocol = live ? dialled.protocol : process_.windowValues.protocol;
     return status;
 }
 

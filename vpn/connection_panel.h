@@ -122,6 +122,10 @@ public:
     // Whether a dial waits for its outcome.
     bool Dialing() const { return services_.state.dialing; }
 
+    // The line and protocol that the connect of the tunnel now up dialled (of
+    // the last one when none is up); the window's choice may have moved on since.
+    const ShownAddress& Dialled() const { return reported_; }
+
     // How the most recent dial of this panel ended.
     DialResult LastDialResult() const { return lastDial_; }
 

@@ -107,6 +107,14 @@ TEST_F(ScriptControlTest, SwitchGivesANewAddressAndDisconnectClearsIt) {
     EXPECT_EQ(client->shownIps.back().first.toStdString(), Ip());
     EXPECT_EQ(remoteAccess().Dials().size(), 2u);
 
+    // Another line and protocol picked meanwhile serve the next dial: the status
+    // keeps telling what the tunnel up was dialled with.
+    const std::string dialledLine = process->windowValues.chosenServer;
+    process->windowValues.chosenServer = "next.lines.tamsor.example";
+    process->windowValues.protocol = "SSTP";
+    EXPECT_EQ(client->Property(QStringLiteral("Line")).toStdString(), dialledLine);
+    EXPECT_EQ(client->Property(QStringLiteral("Protocol")), QStringLiteral("PPTP"));
+
     ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(20)));
     EXPECT_EQ(ErrorOf(QStringLiteral("Disconnect")), QString());
     ASSERT_TRUE(WaitUntil([&] {
@@ -116,6 +124,9 @@ TEST_F(ScriptControlTest, SwitchGivesANewAddressAndDisconnectClearsIt) {
     EXPECT_EQ(Ip(), "- -");
     EXPECT_EQ(client->Property(QStringLiteral("PublicIp")), QString());
     EXPECT_TRUE(remoteAccess().Connections().empty());
+    EXPECT_EQ(client->Property(QStringLiteral("Line")),
+              QStringLiteral("next.lines.tamsor.example"));
+    EXPECT_EQ(client->Property(QStringLiteral("Protocol")), QStringLiteral("SSTP"));
 }
 
 // A switch whose dial fails: the window shows the failure, and scripts hear
