@@ -1,5 +1,6 @@
 #include "app/main_window_parts.h"
 
+#include "app/tunnel_notices.h"
 #include "platform/remote_access/simulated_remote_access.h"
 #include "service/service_client.h"
 
@@ -52,7 +53,8 @@ MainWindow::Parts::Parts(MainWindow& window, Process& process)
                   },
                   connectFaces,
                   {[this] { newIp.AddressEnded(); },
-                   [this](const vpn::ShownAddress& shown) { return newIp.AddressShown(shown); }}}),
+                   [this](const vpn::ShownAddress& shown) { return newIp.AddressShown(shown); }},
+                  [&process](const std::string& text) { TunnelNotices(process).Notify(text); }}),
       lineView({window.超级列表框_节点列表, window.超级列表框_省份, window.透明标签_省份已选,
                 window.透明标签_省份下拉按钮, window.编辑框_搜索, window.透明标签_搜索,
                 window.透明标签_动态线路, window.图片框_动态线路, window.透明标签_静态线路,

@@ -38,13 +38,35 @@ void TrayIcon::Install(toolkit::Window& owner) {
     UpdateMenu();
     icon_ = std::make_unique<QSystemTrayIcon>();
     icon_->setContextMenu(&menu_);
-    icon_->setIcon(toolkit::LoadIcon());
-    icon_->setToolTip(QStringLiteral("Tamsor"));
+    icon_->setIcon(toolkit::LoadIcon(picture_));
+    icon_->setToolTip(toolkit::ToQt(tip_));
     connect(icon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
     icon_->show();
     trayWasThere_ = trayAvailable_();
     trayCheck_.start();
+}
+
+void TrayIcon::ShowTunnel(const std::string& picture, const std::string& tip) {
+    if (picture != picture_ && icon_) {
+        icon_->setIcon(toolkit::LoadIcon(picture));
+    }
+    if (tip != tip_ && icon_) {
+        icon_->setToolTip(toolkit::ToQt(tip));
+    }
+    picture_ = picture;
+    tip_ = tip;
+}
+
+void TrayIcon::OfferNewIpNotice(bool on, std::function<void(bool)> toggled) {
+    if (newIpNotice_ != nullptr) {
+        return;
+    }
+    newIpNotice_ = new QAction(toolkit::ToQt(tray_texts::kNotifyNewIp), &menu_);
+    newIpNotice_->setCheckable(true);
+    newIpNotice_->setChecked(on);
+    menu_.insertAction(exit_, newIpNotice_);
+    connect(newIpNotice_, &QAction::toggled, this, std::move(toggled));
 }
 
 void TrayIcon::Remove() {

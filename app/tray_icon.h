@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/toolkit/window.h"
 
@@ -32,11 +33,21 @@ public:
 
     TrayIcon();
 
-    // Adds the icon with the tip "Tamsor" and the program's icon, owned by `owner`.
+    // Adds the icon, owned by `owner`, with the picture and tip of ShowTunnel
+    // (the program's icon and "Tamsor" before any).
     void Install(toolkit::Window& owner);
     void Remove();
     bool IsShown() const { return icon_ != nullptr && icon_->isVisible(); }
     QString Tip() const { return icon_ ? icon_->toolTip() : QString(); }
+
+    // What the icon shows of the tunnel: a picture of assets/ and the tip; kept
+    // for an icon installed later.
+    void ShowTunnel(const std::string& picture, const std::string& tip);
+    const std::string& Picture() const { return picture_; }
+    // Adds the checkable menu item of the notification after each new IP, ticked
+    // as `on`; `toggled` gets each change. Once.
+    void OfferNewIpNotice(bool on, std::function<void(bool)> toggled);
+    QAction* NewIpNotice() { return newIpNotice_; }
     QRect IconGeometry() const { return icon_ ? icon_->geometry() : QRect(); }
 
     // What the icon does with a mouse action on it.
@@ -75,7 +86,10 @@ private:
     Request exitRequest_;
     QMenu menu_;
     QAction* showOrHide_;
+    QAction* newIpNotice_ = nullptr;
     QAction* exit_;
+    std::string picture_ = "icon";
+    std::string tip_ = "Tamsor";
     std::unique_ptr<QSystemTrayIcon> icon_;
     toolkit::Window* owner_ = nullptr;
     QTimer trayCheck_;

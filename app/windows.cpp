@@ -2,6 +2,7 @@
 
 #include "app/catalogue_jobs.h"
 #include "app/end_program.h"
+#include "app/tray_state.h"
 #include "vpn/connections.h"
 
 namespace tamsor::app {
@@ -15,6 +16,7 @@ Windows::Windows(Process& processValues)
                       },
                       [this] { StartSilentDownloads(process); }}),
       addressHook(process),
+      notices(process),
       caretBlink_(process.clock) {}
 
 Windows::~Windows() {
@@ -41,6 +43,10 @@ MainWindow& Windows::Main() {
                                        },
                                        [this] {
                                            tray.SetExitRequest([this] { Main().RequestExit(); });
+                                           tray.OfferNewIpNotice(
+                                               notices.NewIpNoticeOn(),
+                                               [this](bool on) { notices.SetNewIpNoticeOn(on); });
+                                           ShowTunnelOnTray();
                                            tray.Install(Main());
                                        },
                                        [this] {
@@ -54,6 +60,10 @@ MainWindow& Windows::Main() {
                                            History().SetVisible(true);
                                        }});
         main_->Connection().AddListener(addressHook.Listener());
+        main_->Connection().AddListener(notices.Listener());
+        main_->Connection().AddListener(
+            {[this] { ShowTunnelOnTray(); },
+             [this](const std::string&, const std::string&) { ShowTunnelOnTray(); }});
         for (auto& listener : panelListeners_) {
             main_->Connection().AddListener(std::move(listener));
         }
@@ -81,6 +91,14 @@ ConfirmWindow& Windows::Confirm() {
         confirm_->SetOwner(&Main());
     }
     return *confirm_;
+}
+
+void Windows::ShowTunnelOnTray() {
+    MainWindow& main = Main();
+    const TrayState state =
+        TrayStateOf({main.Connection().Dialing(), main.超级按钮_连接->Tag(),
+                     main.透明标签_连接状态->Text(), process.killSwitch.disabled == "yes"});
+    tray.ShowTunnel(TrayPictureOf(state), TrayTipOf(state, main.透明标签_当前IP->Text()));
 }
 
 void Windows::AddPanelListener(vpn::ConnectionListener listener) {

@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/process.h"
 #include "app/tray_icon.h"
+#include "app/tunnel_notices.h"
 #include "platform/toolkit/caret_blink.h"
 #include "supervision/adapter_window.h"
 
@@ -44,9 +45,13 @@ public:
     LoginWindow login;
     // The user's command after each new public IP.
     AddressHook addressHook;
+    // The notification after each new public IP, when asked for.
+    TunnelNotices notices;
 
 private:
     void SetSignedIn(bool signedIn);
+    // The tray icon's picture and tip follow what the main window shows.
+    void ShowTunnelOnTray();
 
     bool signedIn_ = false;
     std::vector<std::function<void()>> sessionListeners_;

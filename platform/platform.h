@@ -5,6 +5,7 @@
 
 #include "platform/adapters/adapters.h"
 #include "platform/internet/internet.h"
+#include "platform/notifications/notifications.h"
 #include "platform/remote_access/remote_access.h"
 #include "platform/system/configuration.h"
 #include "platform/system/profile_file.h"
@@ -25,6 +26,7 @@ struct Platform {
     std::unique_ptr<OsVersion> osVersion;
     std::unique_ptr<SecretStore> secretStore;
     std::unique_ptr<MessageBoxes> messageBoxes;
+    std::unique_ptr<Notifications> notifications;
     std::unique_ptr<ProcessControl> processControl;
 };
 

@@ -5,6 +5,8 @@
 #include "platform/adapters/simulated_adapters.h"
 #include "platform/internet/curl_internet.h"
 #include "platform/internet/simulated_internet.h"
+#include "platform/notifications/dbus_notifications.h"
+#include "platform/notifications/simulated_notifications.h"
 #include "platform/platform.h"
 #include "platform/remote_access/networkmanager_remote_access.h"
 #include "platform/remote_access/simulated_remote_access.h"
@@ -65,6 +67,8 @@ Platform MakePlatform(const Configuration& config) {
     } else {
         platform.messageBoxes = std::make_unique<QtMessageBoxes>();
     }
+    // Named after the desktop entry, whose icon the notification shows.
+    platform.notifications = std::make_unique<DbusNotifications>("tamsor");
     platform.processControl = std::make_unique<RealProcessControl>();
     return platform;
 }
@@ -84,6 +88,7 @@ Platform MakeSimulatedPlatform(const Configuration& config, const std::string& t
     platform.osVersion = std::make_unique<SimulatedOsVersion>();
     platform.secretStore = std::make_unique<SimulatedSecretStore>();
     platform.messageBoxes = std::make_unique<SimulatedMessageBoxes>();
+    platform.notifications = std::make_unique<SimulatedNotifications>();
     platform.processControl = std::make_unique<SimulatedProcessControl>();
     return platform;
 }

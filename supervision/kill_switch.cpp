@@ -41,8 +41,10 @@ void KillSwitch::Tick() {
     // The fired texts only for a cut that took: an adapter still up is said to be
     // up, and the switch stays armed for the next tunnel.
     const AdapterAdminResult cut = SetAdapterAdmin(services_.adapters, values.adapter, false);
+    const std::string status =
+        cut.done ? FiredStatusText(values.adapter) : CutFailedStatusText(values.adapter, cut.why);
+    controls_.status->SetText(status);
     if (cut.done) {
-        controls_.status->SetText(FiredStatusText(values.adapter));
         controls_.currentIp->SetText(kFiredAddressText);
         controls_.location->SetText(kFiredAddressText);
         values.disabled = "yes";
@@ -50,11 +52,11 @@ void KillSwitch::Tick() {
         // As a drop no watcher takes: the fallen tunnel's address is gone, and a
         // report now would show the address outside it.
         services_.connection.StopPublicIpReport();
-        controls_.status->SetText(CutFailedStatusText(values.adapter, cut.why));
         controls_.currentIp->SetText(vpn::kNoAddress);
         controls_.location->SetText(vpn::kNoAddress);
     }
     services_.connection.RefreshConnectButton();
+    services_.connection.Alert(status);
     services_.connection.DropHandled();
     ticking_ = false;
 }
@@ -67,6 +69,8 @@ void KillSwitch::RestoreClicked() {
     if (!adapter.empty() && !services_.connection.Busy() && !services_.connection.ShowsTunnelUp()) {
         controls_.status->SetText(RestoreStatusText(adapter, restored));
     }
+    // The network is no longer cut off: those who show it (the tray) hear of it.
+    services_.connection.TellChanged();
 }
 
 void KillSwitch::Arm() {

@@ -50,6 +50,7 @@ void ReconnectPolicies::AutoReconnectTick() {
         return;
     }
     failedRedials_ = 0;
+    services_.connection.Alert(kAutoReconnectStatus);
     AutoRedial();
 }
 
@@ -59,8 +60,14 @@ void ReconnectPolicies::AutoRedial() {
     controls_.currentIp->SetText(kAutoReconnectAddress);
     controls_.location->SetText(kAutoReconnectAddress);
     RedialOnce();
-    if (services_.connection.LastDialResult() == vpn::DialResult::Connected ||
-        IsLoginRefusal(controls_.status->Text()) || !AutoReconnectOn()) {
+    const std::string status = controls_.status->Text();
+    const bool refused = IsLoginRefusal(status);
+    if (refused) {
+        // The retries end here: the user hears why.
+        services_.connection.Alert(status);
+    }
+    if (services_.connection.LastDialResult() == vpn::DialResult::Connected || refused ||
+        !AutoReconnectOn()) {
         // Connected; or the account was refused, whose text stays; or the user
         // switched the option off meanwhile.
         failedRedials_ = 0;
@@ -70,6 +77,7 @@ void ReconnectPolicies::AutoRedial() {
     const int pause = RetryPauseSeconds(failedRedials_);
     retryText_ = RetryStatusText(failedRedials_, pause);
     controls_.status->SetText(retryText_);
+    services_.connection.Alert(retryText_);
     retryTimer_.SetPeriod(pause * 1000);
 }
 
@@ -128,6 +136,10 @@ void ReconnectPolicies::ScheduledReconnectTick() {
     controls_.location->SetText(kScheduledReconnectText);
     controls_.status->SetText(kScheduledReconnectText);
     RedialOnce();
+    // The tunnel the user had is gone and no new one came: the status says why.
+    if (services_.connection.LastDialResult() != vpn::DialResult::Connected) {
+        services_.connection.Alert(controls_.status->Text());
+    }
 }
 
 void ReconnectPolicies::MinimiseToggled() {

@@ -79,6 +79,12 @@ void ConnectionPanel::TellChanged() {
     }
 }
 
+void ConnectionPanel::Alert(const std::string& status) {
+    if (services_.alert) {
+        services_.alert(status);
+    }
+}
+
 void ConnectionPanel::RefreshConnectButton() {
     vpn::RefreshConnectButton(services_.remoteAccess, *controls_.connectButton, services_.faces);
 }

@@ -60,6 +60,10 @@ struct ConnectionServices {
     std::function<void()> afterConnect;
     ConnectButtonFaces faces;
     AddressEvents addressEvents = {};
+    // Tells the user, wherever the window is, of what the tunnel did unasked: a
+    // drop, a failed redial, the kill-switch's cut. The text is the status the
+    // window shows with it.
+    std::function<void(const std::string& status)> alert = {};
 };
 
 // What the panel tells watchers outside the window (the control service on the
@@ -119,6 +123,12 @@ public:
     bool PublicIpReportRunning() const { return report_.Running(); }
 
     void AddListener(ConnectionListener listener) { listeners_.push_back(std::move(listener)); }
+    // The listeners hear that what the window shows of the tunnel changed; the
+    // panel's own changes tell them by themselves. Window thread.
+    void TellChanged();
+    // Tells the user of `status`, just shown, wherever the window is (the
+    // services' alert). Window thread.
+    void Alert(const std::string& status);
     // Whether a dial waits for its outcome.
     bool Dialing() const { return services_.state.dialing; }
 
@@ -131,7 +141,6 @@ public:
 
 private:
     void ApplyDialProgress(uint32_t state, uint32_t error);
-    void TellChanged();
     bool OnPublicIpShown(const std::string& ip, const std::string& location);
 
     ConnectionControls controls_;

@@ -51,6 +51,7 @@ void ConnectionPanel::ShowDrop() {
     controls_.currentIp->SetText(kNoAddress);
     controls_.location->SetText(kNoAddress);
     RefreshConnectButton();
+    Alert(kDroppedText);
     DropHandled();
 }
 

@@ -7,5 +7,6 @@ namespace tamsor::platform {
 Q_LOGGING_CATEGORY(lcHttp, "tamsor.http", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcKeychain, "tamsor.keychain", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcSettings, "tamsor.settings", QtCriticalMsg)
+Q_LOGGING_CATEGORY(lcNotify, "tamsor.notify", QtCriticalMsg)
 
 }  // namespace tamsor::platform

@@ -10,5 +10,6 @@ namespace tamsor::platform {
 Q_DECLARE_LOGGING_CATEGORY(lcHttp)      // tamsor.http: transfers that fail
 Q_DECLARE_LOGGING_CATEGORY(lcKeychain)  // tamsor.keychain: the secret store's refusals
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)  // tamsor.settings: settings that cannot be written
+Q_DECLARE_LOGGING_CATEGORY(lcNotify)    // tamsor.notify: notifications the desktop did not take
 
 }  // namespace tamsor::platform

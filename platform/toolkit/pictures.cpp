@@ -254,10 +254,10 @@ QByteArray MakeIconFile(const std::string& svgName) {
     return file;
 }
 
-QIcon LoadIcon() {
+QIcon LoadIcon(const std::string& name) {
     QIcon icon;
     for (int side : kIconFileSizes) {
-        const QPixmap picture = LoadPicture("icon", QSize(side, side));
+        const QPixmap picture = LoadPicture(name, QSize(side, side));
         if (!picture.isNull()) {
             icon.addPixmap(picture);
         }

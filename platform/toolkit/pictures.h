@@ -44,7 +44,8 @@ inline constexpr std::array<int, 7> kIconFileSizes{256, 64, 48, 32, 24, 20, 16};
 // transparent pixels set). Empty when the picture cannot be rendered.
 QByteArray MakeIconFile(const std::string& svgName);
 
-// The program icon at every size of the icon file, for the tray and the windows.
-QIcon LoadIcon();
+// The program icon (or another square picture drawn on it, such as the tray's
+// states) at every size of the icon file, for the tray and the windows.
+QIcon LoadIcon(const std::string& name = "icon");
 
 }  // namespace tamsor::toolkit

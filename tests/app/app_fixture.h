@@ -10,6 +10,7 @@
 
 #include "app/windows.h"
 #include "platform/internet/simulated_internet.h"
+#include "platform/notifications/simulated_notifications.h"
 #include "platform/remote_access/simulated_remote_access.h"
 #include "platform/system/ini_profile_file.h"
 #include "platform/system/manual_clock.h"
@@ -104,6 +105,9 @@ protected:
     }
     platform::SimulatedMessageBoxes& messageBoxes() {
         return dynamic_cast<platform::SimulatedMessageBoxes&>(*process->platform.messageBoxes);
+    }
+    platform::SimulatedNotifications& notifications() {
+        return dynamic_cast<platform::SimulatedNotifications&>(*process->platform.notifications);
     }
     platform::SimulatedProcessControl& processControl() {
         return dynamic_cast<platform::SimulatedProcessControl&>(*process->platform.processControl);

@@ -232,10 +232,14 @@ TEST_F(MainWindowTest, OnAStatusNotifierHostActivationFlipsTheVisibility) {
 TEST_F(MainWindowTest, TrayMenuShowsHidesAndAsksBeforeExiting) {
     OpenMainWindow();
     const QList<QAction*> actions = windows->tray.Menu().actions();
-    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(actions.size(), 3);
     QAction* showOrHide = actions[0];
     EXPECT_EQ(showOrHide->text().toStdString(), tray_texts::kHideMainWindow);
-    EXPECT_EQ(actions[1]->text().toStdString(), tray_texts::kExit);
+    // The notification after each new IP sits between the two, off by default.
+    EXPECT_EQ(actions[1]->text().toStdString(), tray_texts::kNotifyNewIp);
+    EXPECT_FALSE(actions[1]->isChecked());
+    QAction* exit = actions[2];
+    EXPECT_EQ(exit->text().toStdString(), tray_texts::kExit);
 
     showOrHide->trigger();
     EXPECT_FALSE(main().IsVisible());
@@ -246,13 +250,13 @@ TEST_F(MainWindowTest, TrayMenuShowsHidesAndAsksBeforeExiting) {
 
     // Exit asks first, with the close mark's question, and cancel keeps everything.
     showOrHide->trigger();
-    actions[1]->trigger();
+    exit->trigger();
     EXPECT_TRUE(windows->Confirm().IsVisible());
     EXPECT_EQ(windows->Confirm().透明标签_提示信息->Text(), kExitPrompt);
     EXPECT_FALSE(processControl().Ended());
     windows->Confirm().超级按钮_取消->click();
     EXPECT_FALSE(processControl().Ended());
-    actions[1]->trigger();
+    exit->trigger();
     windows->Confirm().超级按钮_确认->click();
     EXPECT_TRUE(processControl().Ended());
 }

@@ -162,7 +162,7 @@ TEST_F(SignInTest, AcceptedOpensTheMainWindowWithTheDefaults) {
         EXPECT_EQ(box->Tag(), "no");
     }
     EXPECT_EQ(main.超级按钮_连接->Tag(), "连接");
-    EXPECT_TRUE(windows->tray.Tip() == QStringLiteral("Tamsor"));
+    EXPECT_TRUE(windows->tray.Tip() == QStringLiteral("Tamsor - 已断开"));
 }
 
 TEST_F(SignInTest, PasswordNeverReachesTheSettingsFile) {

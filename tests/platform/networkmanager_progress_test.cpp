@@ -2,7 +2,10 @@
 // error codes and texts they end in.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +139,51 @@ TEST(ErrorTextTest, RefusedCallsReadClearly) {
         EXPECT_EQ(code, c.code) << c.errorName;
         EXPECT_NE(TextForCode(code).find(c.textHas), std::string::npos) << c.errorName;
     }
+}
+
+// A refused authorisation says what is missing and names the README's section
+// on it; the whole text fits the dialer's buffer, so the name is never cut off,
+// and that section exists and grants exactly the two actions the dialer uses.
+TEST(ErrorTextTest, AccessDeniedPointsToTheReadmesPolkitRules) {
+    const std::string text = TextForCode(kAccessDenied);
+    EXPECT_EQ(text.rfind("拒绝访问。", 0), 0u) << text;
+    for (const char* missing : {"本地桌面会话", "polkit", "README"}) {
+        EXPECT_NE(text.find(missing), std::string::npos) << missing;
+    }
+    const std::optional<std::string> local = Utf8ToGb18030(text);
+    ASSERT_TRUE(local.has_value());
+    EXPECT_LT(local->size(), 100u) << text;
+
+    const std::string open = "“";
+    const size_t nameAt = text.find(open);
+    const size_t nameEnd = text.find("”", nameAt);
+    ASSERT_NE(nameEnd, std::string::npos) << text;
+    const std::string name = text.substr(nameAt + open.size(), nameEnd - nameAt - open.size());
+    // The lines under the heading that holds the name, up to the next heading.
+    std::ifstream readme(TAMSOR_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme.is_open());
+    std::string body;
+    bool inSection = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("#", 0) == 0) {
+            if (inSection) {
+                break;
+            }
+            inSection = line.find(name) != std::string::npos;
+        } else if (inSection) {
+            body += line + "\n";
+        }
+    }
+    ASSERT_FALSE(body.empty()) << "no README heading names " << name;
+    std::set<std::string> granted;
+    const std::regex actionId("action\\.id == \"([^\"]+)\"");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), actionId);
+         it != std::sregex_iterator(); ++it) {
+        granted.insert((*it)[1].str());
+    }
+    EXPECT_EQ(granted, (std::set<std::string>{"org.freedesktop.NetworkManager.settings.modify.own",
+                                              "org.freedesktop.NetworkManager.network-control"}));
+    EXPECT_NE(body.find("polkit.Result.YES"), std::string::npos);
 }
 
 }  // namespace

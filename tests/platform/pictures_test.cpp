@@ -323,6 +323,10 @@ const std::vector<AssetCase> kAssets{
     {"button_cancel_normal", {76, 30}},
     {"button_cancel_hot", {76, 30}},
     {"icon", {256, 256}},
+    {"tray_connected", {256, 256}},
+    {"tray_connecting", {256, 256}},
+    {"tray_disconnected", {256, 256}},
+    {"tray_cut_off", {256, 256}},
 };
 
 class AssetTest : public ::testing::TestWithParam<AssetCase> {};

@@ -146,6 +146,23 @@ TEST_F(TrayOnAStatusNotifierHost, TheMenuOverTheBusShowsHidesAndAsksToExit) {
     EXPECT_TRUE(owner.isVisible());
 }
 
+// The host reads the tunnel's state from the item: its tip, and a new picture
+// (the item's pixmaps) for each state.
+TEST_F(TrayOnAStatusNotifierHost, TheHostSeesTheTipAndThePictureOfTheTunnel) {
+    const QString before = ItemProperty(QStringLiteral("IconPixmap"));
+    const std::string tip = "Tamsor - 已连接 203.0.113.7";
+    tray.ShowTunnel("tray_connected", tip);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return ItemProperty(QStringLiteral("ToolTip")).contains(toolkit::ToQt(tip)); }));
+    const QString connected = ItemProperty(QStringLiteral("IconPixmap"));
+    EXPECT_NE(connected, before);
+    tray.ShowTunnel("tray_cut_off", "Tamsor - 已断网，网卡已禁用");
+    ASSERT_TRUE(WaitUntil([&] {
+        return ItemProperty(QStringLiteral("ToolTip")).contains(QStringLiteral("已断网"));
+    }));
+    EXPECT_NE(ItemProperty(QStringLiteral("IconPixmap")), connected);
+}
+
 }  // namespace
 }  // namespace tamsor::app
 

@@ -27,7 +27,11 @@ constexpr std::array<uint32_t, 15> kReasonCodes = {
 };
 
 constexpr std::pair<uint32_t, std::string_view> kTexts[] = {
-    {kAccessDenied, "拒绝访问。当前用户无权通过 NetworkManager 管理此 VPN 连接。"},
+    // What is missing, and where the fix is written down: it has to fit the
+    // dialer's 100-byte buffer whole, so it names the README's section.
+    {kAccessDenied,
+     "拒绝访问。当前用户无权管理 VPN：需要本地桌面会话或 polkit 规则，见 "
+     "README“远程和无会话用户”。"},
     {kConnectionBusy, "此 VPN 连接已在建立中。"},
     {kBufferTooSmall, "缓冲区太小，连接数超出了可列出的数目。"},
     {kEntryNotFound, "找不到此连接的 VPN 配置。"},
