@@ -31,6 +31,13 @@ QDBusConnection BusAt(const std::string& address) {
                                          QStringLiteral("tamsor-notifications"));
 }
 
+// The body may carry outside text (a location the address service named). Most
+// desktops' servers read the body as markup (links, pictures, fonts): escaped,
+// it is shown as the text it is. The summary is plain text by definition.
+QString BodyAsText(const std::string& body) {
+    return toolkit::ToQt(body).toHtmlEscaped();
+}
+
 }  // namespace
 
 struct DbusNotifications::Impl {
@@ -73,7 +80,7 @@ void DbusNotifications::Impl::Send(const Text& text) {
         {QStringLiteral("urgency"), QVariant::fromValue(kUrgencyNormal)},
     };
     call << toolkit::ToQt(text.title) << shownId << entry << toolkit::ToQt(text.title)
-         << toolkit::ToQt(text.body) << QStringList() << hints << kServerExpiry;
+         << BodyAsText(text.body) << QStringList() << hints << kServerExpiry;
     inFlight = true;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), &calls);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &calls,

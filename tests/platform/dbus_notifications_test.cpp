@@ -143,6 +143,18 @@ TEST_F(DbusNotificationsTest, ShowsTheTextAndEachOneReplacesTheOneBefore) {
     EXPECT_EQ(Calls()[1].body, QStringLiteral("自动重连第1次失败，2秒后重试..."));
 }
 
+// A body with outside text reaches the server as text, never as markup that
+// would fetch a picture, make a link or change the font.
+TEST_F(DbusNotificationsTest, MarkupInTheBodyArrivesEscaped) {
+    StartServer();
+    DbusNotifications notifications("tamsor", bus_.Address());
+    notifications.Show("Tamsor", "新IP：203.0.113.7 <img src=\"file:///x\"/><a href='u'>a & b</a>");
+    ASSERT_TRUE(WaitUntil([&] { return Calls().size() == 1; }));
+    EXPECT_EQ(Calls()[0].body,
+              QStringLiteral("新IP：203.0.113.7 &lt;img src=&quot;file:///x&quot;/&gt;&lt;a "
+                             "href='u'&gt;a &amp; b&lt;/a&gt;"));
+}
+
 // A desktop whose notification service starts after the program (or restarts):
 // what was shown meanwhile is lost, and the next one reaches the new service.
 TEST_F(DbusNotificationsTest, AServiceThatComesLaterGetsTheNextNotification) {
