@@ -11,6 +11,7 @@
 #include "platform/remote_access/remote_access.h"
 #include "platform/toolkit/image_button.h"
 #include "platform/toolkit/transparent_label.h"
+#include "service/settings.h"
 #include "vpn/address_events.h"
 #include "vpn/connect_button.h"
 #include "vpn/connection_values.h"
@@ -60,6 +61,9 @@ struct ConnectionServices {
     std::function<void()> afterConnect;
     ConnectButtonFaces faces;
     AddressEvents addressEvents = {};
+    // The settings file, read at each dial for the IPv6 option; without it the
+    // option holds its default, on.
+    std::function<service::Settings()> settings = {};
 };
 
 // What the panel tells watchers outside the window (the control service on the
@@ -132,6 +136,8 @@ public:
 private:
     void ApplyDialProgress(uint32_t state, uint32_t error);
     void TellChanged();
+    // The IPv6 option as the settings file holds it now.
+    bool BlockIpv6Leak() const;
     bool OnPublicIpShown(const std::string& ip, const std::string& location);
 
     ConnectionControls controls_;
