@@ -69,6 +69,10 @@ bool IsYes(const std::string& flag) {
     return flag == "yes";
 }
 
+bool IsNotNo(const std::string& flag) {
+    return flag != "no";
+}
+
 Settings::Settings(platform::ProfileFile& file, std::string path)
     : file_(file), path_(std::move(path)) {}
 

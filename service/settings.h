@@ -1,5 +1,5 @@
 #pragma once
-// The settings file: where it is, its fifteen keys (one section each), and
+// The settings file: where it is, its keys (one section each), and
 // reads and writes that go straight to the file. Nothing is cached: each reader
 // reads its key when it needs it and each change is written at once.
 #include <array>
@@ -51,8 +51,10 @@ inline constexpr SettingKey kKillSwitch{"是否掉线禁用网卡", "JingYongWan
 inline constexpr SettingKey kKillSwitchAdapter{"掉线要禁用的网卡名称", "WangKaName"};
 // reconnect automatically on a drop
 inline constexpr SettingKey kAutoReconnect{"掉线自动重连", "AutoReconnection"};
+// hold IPv6 inside the tunnel while connected; on unless "no"
+inline constexpr SettingKey kBlockIpv6Leak{"阻止IPv6泄漏", "ZuZhiIPv6XieLou"};
 
-inline constexpr std::array<SettingKey, 15> kAllSettingKeys{kRememberPassword,
+inline constexpr std::array<SettingKey, 16> kAllSettingKeys{kRememberPassword,
                                                             kAccount,
                                                             kPassword,
                                                             kAutoSignIn,
@@ -66,7 +68,8 @@ inline constexpr std::array<SettingKey, 15> kAllSettingKeys{kRememberPassword,
                                                             kStartWithSystem,
                                                             kKillSwitch,
                                                             kKillSwitchAdapter,
-                                                            kAutoReconnect};
+                                                            kAutoReconnect,
+                                                            kBlockIpv6Leak};
 
 // `folder` with a "/" appended when it does not end in one, followed by
 // kSettingsFileName.
@@ -85,6 +88,8 @@ std::string PrepareSettingsPath(const platform::Configuration& config,
 
 // A flag is set only when it is exactly "yes".
 bool IsYes(const std::string& flag);
+// A flag that is on by default is off only when it is exactly "no".
+bool IsNotNo(const std::string& flag);
 
 class Settings {
 public:

@@ -85,6 +85,11 @@ void ConnectionPanel::Alert(const std::string& status) {
     }
 }
 
+bool ConnectionPanel::BlockIpv6Leak() const {
+    return !services_.settings ||
+           service::IsNotNo(services_.settings().Read(service::kBlockIpv6Leak));
+}
+
 void ConnectionPanel::RefreshConnectButton() {
     vpn::RefreshConnectButton(services_.remoteAccess, *controls_.connectButton, services_.faces);
 }
@@ -110,7 +115,7 @@ void ConnectionPanel::ConnectButtonClicked() {
         lastDial_ = Dial(
             services_.remoteAccess, services_.state,
             {kEntryName, profile.serverAddress, credentials.account, credentials.password,
-             profile.vpnStrategy},
+             profile.vpnStrategy, BlockIpv6Leak()},
             [this, relay](uint32_t message, uint32_t state, uint32_t error) {
                 (void)message;
                 if (const auto alive = relay.lock()) {

@@ -11,6 +11,7 @@
 #include "platform/remote_access/remote_access.h"
 #include "platform/toolkit/image_button.h"
 #include "platform/toolkit/transparent_label.h"
+#include "service/settings.h"
 #include "vpn/address_events.h"
 #include "vpn/connect_button.h"
 #include "vpn/connection_values.h"
@@ -64,6 +65,9 @@ struct ConnectionServices {
     // drop, a failed redial, the kill-switch's cut. The text is the status the
     // window shows with it.
     std::function<void(const std::string& status)> alert = {};
+    // The settings file, read at each dial for the IPv6 option; without it the
+    // option holds its default, on.
+    std::function<service::Settings()> settings = {};
 };
 
 // What the panel tells watchers outside the window (the control service on the
@@ -141,6 +145,8 @@ public:
 
 private:
     void ApplyDialProgress(uint32_t state, uint32_t error);
+    // The IPv6 option as the settings file holds it now.
+    bool BlockIpv6Leak() const;
     bool OnPublicIpShown(const std::string& ip, const std::string& location);
 
     ConnectionControls controls_;

@@ -52,7 +52,8 @@ DialResult Dial(platform::RemoteAccess& remoteAccess, DialerState& state,
         remoteAccess.DeletePhonebook(state.phonebookPath);
         state.phonebookResetFor = entryName;
     }
-    const platform::VpnEntry entry = MakeVpnEntry(request.serverAddress, request.vpnStrategy);
+    platform::VpnEntry entry = MakeVpnEntry(request.serverAddress, request.vpnStrategy);
+    entry.blockIpv6Leak = request.blockIpv6Leak;
     if (const uint32_t written = remoteAccess.WriteEntry(state.phonebookPath, entryName, entry);
         written != 0) {
         // Kept for the window: without it a dialer that is missing or refuses us

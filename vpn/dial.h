@@ -18,6 +18,7 @@ struct DialRequest {
     std::string userName;
     std::string password;
     uint32_t vpnStrategy = 0;
+    bool blockIpv6Leak = true;  // see VpnEntry
 };
 
 enum class DialResult { EntryNotWritten, StartRefused, Connected, Failed, TimedOut };

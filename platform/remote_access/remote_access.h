@@ -28,6 +28,10 @@ struct VpnEntry {
     uint32_t vpnStrategy = 0;
     uint32_t redialCount = 0;
     uint32_t redialPause = 0;
+    // While the tunnel is up, no IPv6 packet may leave beside it: our tunnels
+    // carry IPv4 only, so the back end makes every IPv6 destination outside the
+    // local networks unreachable for as long as the connection lasts.
+    bool blockIpv6Leak = false;
 };
 
 struct DialParams {

@@ -123,6 +123,9 @@ bool NetworkManagerSandbox::Start(std::string& error) {
     if (writeResolvConf_) {
         environment.insert(QStringLiteral("NM_SANDBOX_RESOLV_CONF"), QStringLiteral("yes"));
     }
+    if (separateInternet_) {
+        environment.insert(QStringLiteral("NM_SANDBOX_INTERNET"), QStringLiteral("yes"));
+    }
     process_.setProcessEnvironment(environment);
     process_.start(kScriptDir + QStringLiteral("/nm-sandbox"), arguments);
     std::string line;
@@ -199,14 +202,17 @@ bool NetworkManagerSandbox::RestartBus() {
     return bus_.isConnected() && WaitReady();
 }
 
-int NetworkManagerSandbox::RunInside(const std::string& command) {
+int NetworkManagerSandbox::RunInside(const std::string& command, std::string* output) {
     QProcess process;
     process.start(QStringLiteral("nsenter"),
                   {QStringLiteral("-t"), QString::fromStdString(insidePid_), QStringLiteral("-n"),
                    QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
                    QString::fromStdString(command)});
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
         return -1;
+    }
+    if (output != nullptr) {
+        *output = process.readAllStandardOutput().toStdString();
     }
     return process.exitCode();
 }

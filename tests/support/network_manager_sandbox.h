@@ -31,6 +31,11 @@ public:
     // /etc/resolv.conf, which is the file at ResolvConfPath. The base
     // connection brings a LAN name server, 10.99.0.1.
     void WriteResolvConf() { writeResolvConf_ = true; }
+    // Before Start: the far end of the veth pair is a network namespace of its
+    // own, "internet", as the network beyond the machine, and both ends speak
+    // IPv6 too: the base connection brings fd00:99::2/64 with an IPv6 default
+    // route and name server at fd00:99::1 (nm-sandbox tells the whole layout).
+    void SeparateInternet() { separateInternet_ = true; }
 
     // Starts everything and waits until the base connection is up; on failure
     // `error` says what went wrong (with the daemon's log).
@@ -56,8 +61,8 @@ public:
     // NetworkManager on it; the test's own connection (Bus()) follows.
     bool RestartBus();
     // Runs a shell command inside the namespaces (for example to take veth0
-    // down); returns its exit status.
-    int RunInside(const std::string& command);
+    // down); returns its exit status, and its standard output in `output`.
+    int RunInside(const std::string& command, std::string* output = nullptr);
 
 private:
     bool Command(const std::string& command);
@@ -67,6 +72,7 @@ private:
     std::vector<std::string> protocols_;
     bool refuseNonRoot_ = false;
     bool writeResolvConf_ = false;
+    bool separateInternet_ = false;
     QTemporaryDir work_;
     QProcess process_;
     std::string busAddress_;

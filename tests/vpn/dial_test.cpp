@@ -144,6 +144,27 @@ TEST_F(DialTest, ProtocolChoosesAddressStrategyAndDevice) {
     }
 }
 
+// The IPv6 option is read from the settings file at each dial and is on unless
+// it says exactly "no": a file that never heard of it holds IPv6 in the tunnel.
+TEST_F(DialTest, Ipv6LeakOptionReachesTheEntryAtEachDialAndIsOnUnlessNo) {
+    struct Case {
+        const char* stored;  // nullptr: the key is not in the file
+        bool blocked;
+    };
+    for (const Case& c : {Case{nullptr, true}, Case{"no", false}, Case{"yes", true}, Case{"", true},
+                          Case{"NO", true}, Case{"no", false}}) {
+        SCOPED_TRACE(c.stored == nullptr ? "absent" : c.stored);
+        if (c.stored != nullptr) {
+            ASSERT_TRUE(harness->Settings().Write(service::kBlockIpv6Leak, c.stored));
+        }
+        ClickConnect();
+        ASSERT_EQ(Tag(), "断开");
+        EXPECT_EQ(remote().Entries().at("Tamsor").blockIpv6Leak, c.blocked);
+        ClickConnect();
+        ASSERT_EQ(Tag(), "连接");
+    }
+}
+
 TEST_F(DialTest, ErrorNotificationsEndTheWaitAsFailedAndOnlyANotTextHangsUp) {
     struct Case {
         uint32_t error;

@@ -3,6 +3,7 @@
 // their own: the simulated dialer, real HTTP to the stand-in service on loopback,
 // and a pause seam that skips the fixed waits while counting them. Shared by the
 // tests and the benchmark.
+#include <QTemporaryDir>
 #include <QWidget>
 #include <atomic>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "platform/internet/curl_internet.h"
 #include "platform/internet/simulated_internet.h"
 #include "platform/remote_access/simulated_remote_access.h"
+#include "platform/system/ini_profile_file.h"
 #include "platform/system/simulated_system.h"
 #include "platform/toolkit/image_button.h"
 #include "platform/toolkit/pumping_wait.h"
@@ -58,7 +60,10 @@ public:
                                         return vpn::Credentials{"test", "test123"};
                                     },
                                     [this] { ++afterConnectCalls; },
-                                    {{}, {}}});
+                                    {{}, {}},
+                                    {},
+                                    {},
+                                    [this] { return Settings(); }});
         QObject::connect(connectButton, &QAbstractButton::clicked, &window,
                          [this] { panel->ConnectButtonClicked(); });
         QObject::connect(switchIpButton, &QAbstractButton::clicked, &window,
@@ -79,6 +84,12 @@ public:
     void SetPauseHook(PauseHook hook) {
         std::lock_guard lock(hookMutex_);
         hook_ = std::move(hook);
+    }
+
+    // The settings file of this window, in a folder of its own.
+    service::Settings Settings() {
+        return service::Settings(profileFile_,
+                                 settingsDir_.filePath(QStringLiteral("Tamsor.INI")).toStdString());
     }
 
     bool ShowsAddress() const {
@@ -133,6 +144,8 @@ private:
         toolkit::PumpingWait(realWaits ? ms : 0);
     }
 
+    QTemporaryDir settingsDir_;
+    platform::IniProfileFile profileFile_;
     std::atomic<long long> pausedMs_{0};
     std::atomic<int> windowPolls_{0};
     std::mutex hookMutex_;

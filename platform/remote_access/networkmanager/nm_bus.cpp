@@ -18,6 +18,22 @@ NmStringMap ToStringMap(const std::map<std::string, std::string>& values) {
     return map;
 }
 
+QString FromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+NmRouteList Ipv6HeldRouteData() {
+    NmRouteList data;
+    for (const HeldRoute& route : kIpv6HeldRoutes) {
+        data.append(QVariantMap{
+            {QStringLiteral("dest"), FromView(route.destination)},
+            {QStringLiteral("prefix"), route.prefix},
+            {QStringLiteral("type"), FromView(route.type)},
+        });
+    }
+    return data;
+}
+
 }  // namespace
 
 QDBusConnection ConnectBus(const std::string& address, const QString& name) {
@@ -90,8 +106,11 @@ NmSettingsMap ToSettings(const Profile& profile) {
         {QStringLiteral("never-default"), profile.neverDefault},
         {QStringLiteral("dns-priority"), kTunnelDnsPriority},
     };
-    settings[QStringLiteral("ipv6")] =
-        QVariantMap{{QStringLiteral("method"), QStringLiteral("ignore")}};
+    QVariantMap ipv6{{QStringLiteral("method"), QStringLiteral("ignore")}};
+    if (profile.holdIpv6) {
+        ipv6[QStringLiteral("route-data")] = QVariant::fromValue(Ipv6HeldRouteData());
+    }
+    settings[QStringLiteral("ipv6")] = ipv6;
     return settings;
 }
 

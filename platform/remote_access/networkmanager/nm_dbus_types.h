@@ -12,6 +12,7 @@ using NmSettingsMap = QMap<QString, QVariantMap>;  // a{sa{sv}}: a profile
 using NmStringMap = QMap<QString, QString>;        // a{ss}: vpn.data, vpn.secrets
 using NmStringUIntMap = QMap<QString, uint>;       // a{su}
 using NmUIntList = QList<uint>;                    // au
+using NmRouteList = QList<QVariantMap>;            // aa{sv}: ipv4/ipv6 route-data
 
 namespace tamsor::platform::nm {
 
@@ -21,6 +22,7 @@ inline void RegisterDbusTypes() {
     qDBusRegisterMetaType<NmStringMap>();
     qDBusRegisterMetaType<NmStringUIntMap>();
     qDBusRegisterMetaType<NmUIntList>();
+    qDBusRegisterMetaType<NmRouteList>();
 }
 
 }  // namespace tamsor::platform::nm

@@ -38,6 +38,7 @@ std::optional<Profile> MakeProfile(const std::string& entryName, const VpnEntry&
     profile.uuid = ProfileUuid(entryName, userName);
     profile.permission = "user:" + userName + ":";
     profile.neverDefault = (entry.options & kOptionRemoteDefaultGateway) == 0;
+    profile.holdIpv6 = entry.blockIpv6Leak;
     const std::string gateway =
         dial != nullptr && !dial->phoneNumber.empty() ? dial->phoneNumber : entry.serverAddress;
     auto& data = profile.data;

@@ -3,10 +3,12 @@
 // which of its data keys, and the settings that keep it private to one user and
 // make the tunnel the default route. Plain data, so that the mapping is tested
 // without a bus.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/remote_access/remote_access.h"
 
@@ -22,6 +24,26 @@ inline constexpr uint32_t kOptionRemoteDefaultGateway = 0x10;
 // query goes out beside the tunnel.
 inline constexpr int32_t kTunnelDnsPriority = -50;
 
+// A route of the profile that sends nothing anywhere: the destination prefix and
+// the route type NetworkManager knows it by.
+struct HeldRoute {
+    std::string_view destination;
+    uint32_t prefix;
+    std::string_view type;
+};
+
+// IPv6 held inside the tunnel, which carries IPv4 only. The two halves of the
+// address space are more specific than any default route, whatever its metric or
+// device, while every route the local networks need (an on-link prefix,
+// link-local, multicast) is more specific still and keeps working. "unreachable"
+// rather than "blackhole": a program trying IPv6 fails at once with "no route to
+// host" (a blackhole gives EINVAL) and falls back to IPv4, which the tunnel
+// carries. They are routes of the VPN profile, so NetworkManager adds them with
+// the tunnel and removes them with it, however the tunnel ends; it applies them
+// although the profile's IPv6 method is "ignore".
+inline constexpr std::array<HeldRoute, 2> kIpv6HeldRoutes{
+    {{"::", 1, "unreachable"}, {"8000::", 1, "unreachable"}}};
+
 struct Profile {
     std::string id;
     std::string uuid;
@@ -30,6 +52,7 @@ struct Profile {
     std::map<std::string, std::string> data;
     std::map<std::string, std::string> secrets;
     bool neverDefault = false;
+    bool holdIpv6 = false;  // carries kIpv6HeldRoutes
 };
 
 // The profile of `entry` for the local user `userName`, or nullopt when the entry
