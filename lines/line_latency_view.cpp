@@ -112,7 +112,15 @@ void LineListView::TakeLatencyArrivals() {
         std::lock_guard guard(pendingMutex_);
         arrived.swap(pendingLatencies_);
     }
-    for (HostLatency& latency : arrived) {
+    TakeLatencies(std::move(arrived));
+}
+
+void LineListView::TakeLatencies(std::vector<HostLatency> latencies) {
+    if (!toolkit::IsWindowThread()) {
+        toolkit::CallOnWindowThread([this, &latencies] { TakeLatencies(std::move(latencies)); });
+        return;
+    }
+    for (HostLatency& latency : latencies) {
         std::string host = latency.host;
         latencies_[std::move(host)] = std::move(latency);
     }
@@ -123,12 +131,12 @@ void LineListView::TakeLatencyArrivals() {
 }
 
 std::string LineListView::LatencyCell(std::string_view host) const {
-    auto found = latencies_.find(std::string(host));
+    auto found = latencies_.find(host);
     return found == latencies_.end() ? std::string() : LatencyText(found->second);
 }
 
 std::int64_t LineListView::LatencyRank(std::string_view host) const {
-    auto found = latencies_.find(std::string(host));
+    auto found = latencies_.find(host);
     // Lines that answered first, fastest first; then those that did not; then
     // those not measured yet.
     if (found == latencies_.end()) {
