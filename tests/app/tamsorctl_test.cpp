@@ -331,6 +331,7 @@ protected:
                              {"浙江", "杭州", "zj-hz.example", "电信", 0, ""},
                              {"北京", kOutsideCity, "bj-cy.example", "移动", 7, ""},
                              {"上海", "浦东", "sh-pd.example", "电信", 0, ""}};
+        data.staticLines = {{"上海", "静安", "st-sh-ja.example", "电信", 0, "203.0.113.50"}};
         standin.SetData(std::move(data));
         SignIn("test", "test123");
         ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(30)));
@@ -447,6 +448,35 @@ TEST_F(LinesTest, ConnectFastestWithoutAnAnswerIsRefusedAndDialsNothing) {
               std::string::npos);
     EXPECT_TRUE(remoteAccess().Dials().empty());
     EXPECT_EQ(process->windowValues.chosenServer, "default.lines.tamsor.example");
+}
+
+TEST_F(LinesTest, AStaticLineIsBoundFirstAndARefusalDialsNothing) {
+    main().透明标签_静态线路->pressed();
+    GiveFigures({{"st-sh-ja.example", true, std::chrono::microseconds(9'000), 4433}});
+    standin::StandinData data = standin.Data();
+    for (standin::Account& account : data.accounts) {
+        account.anyStaticIp = false;
+        account.staticIps.clear();
+    }
+    standin.SetData(data);
+    const QStringList fastest{QStringLiteral("connect"), QStringLiteral("--fastest")};
+    const CtlRun refused = Ctl(fastest);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("refused to bind"), std::string::npos) << refused.err;
+    EXPECT_TRUE(remoteAccess().Dials().empty());
+    EXPECT_EQ(process->windowValues.chosenServer, "default.lines.tamsor.example");
+
+    for (standin::Account& account : data.accounts) {
+        account.anyStaticIp = true;
+    }
+    standin.SetData(data);
+    const CtlRun run = Ctl(fastest);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "上海\t静安\t电信\t正常\tst-sh-ja.example\t4433\t9 ms\n");
+    ASSERT_TRUE(WaitUntil([&] { return !client->shownIps.empty(); }));
+    EXPECT_EQ(DialledHost(), "st-sh-ja.example:4433");  // SSTP's own port
+    EXPECT_EQ(process->windowValues.chosenStaticIp, "203.0.113.50");
+    EXPECT_EQ(process->windowValues.protocol, "SSTP");
 }
 
 // A bus that lets every user connect: the service itself refuses callers of
