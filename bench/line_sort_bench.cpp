@@ -61,14 +61,14 @@ std::vector<lines::LineGroup> Catalogue(int count) {
         }
         lines::LineGroup& group = groups[random() % groups.size()];
         const std::string isp = kIsps[random() % kIsps.size()];
-        group.lines.push_back({group.province,
-                               city,
-                               "p" + std::to_string(&group - groups.data()) + "-n" +
-                                   std::to_string(i) + ".lines.tamsor.example",
-                               isp,
-                               i % 100 == 99 ? 7 : 0,
-                               0,
-                               {}});
+        // Appended to, not prepended: GCC 12 warns wrongly about a literal put
+        // before a temporary string (-Wrestrict).
+        const std::string host = std::string("p")
+                                     .append(std::to_string(&group - groups.data()))
+                                     .append("-n")
+                                     .append(std::to_string(i))
+                                     .append(".lines.tamsor.example");
+        group.lines.push_back({group.province, city, host, isp, i % 100 == 99 ? 7 : 0, 0, {}});
     }
     return groups;
 }

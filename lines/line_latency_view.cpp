@@ -121,6 +121,9 @@ void LineListView::TakeLatencies(std::vector<HostLatency> latencies) {
         return;
     }
     for (HostLatency& latency : latencies) {
+        latencyRanks_.Set(latency.host, latency.answered
+                                            ? latency.time.count()
+                                            : std::numeric_limits<std::int64_t>::max() - 1);
         std::string host = latency.host;
         latencies_[std::move(host)] = std::move(latency);
     }
@@ -136,14 +139,9 @@ std::string LineListView::LatencyCell(std::string_view host) const {
 }
 
 std::int64_t LineListView::LatencyRank(std::string_view host) const {
-    auto found = latencies_.find(host);
     // Lines that answered first, fastest first; then those that did not; then
     // those not measured yet.
-    if (found == latencies_.end()) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    return found->second.answered ? found->second.time.count()
-                                  : std::numeric_limits<std::int64_t>::max() - 1;
+    return latencyRanks_.Find(host).value_or(std::numeric_limits<std::int64_t>::max());
 }
 
 }  // namespace tamsor::lines

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lines/host_ranks.h"
 #include "lines/line_latency.h"
 #include "lines/line_records.h"
 #include "lines/line_view_values.h"
@@ -161,6 +162,8 @@ private:
     // Latency by host, window thread only; arrivals wait in pendingLatencies_
     // until the window thread takes them, all that came at once in one redraw.
     LatencyTable latencies_;
+    // The same figures as sort ranks, for the sort's one lookup per row.
+    HostRanks latencyRanks_;
     std::mutex pendingMutex_;
     std::vector<HostLatency> pendingLatencies_;
     // Declared last: it ends (and stops calling back) before the members above go.

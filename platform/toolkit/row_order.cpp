@@ -13,18 +13,33 @@ struct KeyedRow {
 
 // Sorts by key, then by `tie` (a three-way comparison of two rows whose keys are
 // equal), then by row: the row number keeps equal rows in their order, so a
-// plain sort is as stable as a stable one and needs no buffer.
+// plain sort is as stable as a stable one. The sort itself compares keys and
+// rows only, in one array; `tie` is asked afterwards and only inside a run of
+// equal keys, so that a column of a few repeated texts is not a sort whose every
+// comparison fetches two texts from elsewhere.
 template <class Tie>
 std::vector<std::uint32_t> SortedRowNumbers(std::vector<KeyedRow> keyed, bool descending, Tie tie) {
-    std::sort(keyed.begin(), keyed.end(), [descending, &tie](const KeyedRow& a, const KeyedRow& b) {
+    std::sort(keyed.begin(), keyed.end(), [descending](const KeyedRow& a, const KeyedRow& b) {
         if (a.key != b.key) {
             return descending ? b.key < a.key : a.key < b.key;
         }
-        if (const int order = tie(a.row, b.row); order != 0) {
-            return descending ? order > 0 : order < 0;
-        }
         return a.row < b.row;
     });
+    for (auto run = keyed.begin(); run != keyed.end();) {
+        const auto end = std::find_if(
+            run, keyed.end(), [key = run->key](const KeyedRow& row) { return row.key != key; });
+        // A run whose rows all tie stays in row order.
+        const bool allTie = std::all_of(
+            run + 1, end,
+            [&tie, first = run->row](const KeyedRow& row) { return tie(first, row.row) == 0; });
+        if (!allTie) {
+            std::stable_sort(run, end, [descending, &tie](const KeyedRow& a, const KeyedRow& b) {
+                const int order = tie(a.row, b.row);
+                return descending ? order > 0 : order < 0;
+            });
+        }
+        run = end;
+    }
     std::vector<std::uint32_t> order(keyed.size());
     for (size_t i = 0; i < keyed.size(); ++i) {
         order[i] = keyed[i].row;
