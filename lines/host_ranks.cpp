@@ -4,6 +4,19 @@
 
 namespace tamsor::lines {
 
+namespace {
+
+// Asks for the cache line of `address` without waiting for it.
+void Prefetch(const void* address) {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+}  // namespace
+
 std::uint64_t HostRanks::HashOf(std::string_view host) {
     // Never 0, which marks an empty slot.
     return static_cast<std::uint64_t>(std::hash<std::string_view>{}(host)) | 1U;
@@ -40,6 +53,33 @@ std::optional<std::int64_t> HostRanks::Find(std::string_view host) const {
         }
     }
     return std::nullopt;
+}
+
+std::vector<std::int64_t> HostRanks::FindAll(const std::vector<std::string_view>& hosts,
+                                             std::int64_t missing) const {
+    std::vector<std::int64_t> ranks(hosts.size(), missing);
+    if (slots_.empty()) {
+        return ranks;
+    }
+    // How many slots are on their way at once.
+    constexpr size_t kAhead = 16;
+    const size_t mask = slots_.size() - 1;
+    std::vector<std::uint64_t> hashes(hosts.size());
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        hashes[i] = HashOf(hosts[i]);
+    }
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        if (i + kAhead < hosts.size()) {
+            Prefetch(&slots_[hashes[i + kAhead] & mask]);
+        }
+        for (size_t at = hashes[i] & mask; slots_[at].hash != 0; at = (at + 1) & mask) {
+            if (slots_[at].hash == hashes[i]) {
+                ranks[i] = slots_[at].rank;
+                break;
+            }
+        }
+    }
+    return ranks;
 }
 
 void HostRanks::Grow() {

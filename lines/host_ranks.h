@@ -16,6 +16,10 @@ class HostRanks {
 public:
     void Set(std::string_view host, std::int64_t rank);
     std::optional<std::int64_t> Find(std::string_view host) const;
+    // The rank of each of `hosts`, `missing` for a host without one. The slots
+    // are fetched ahead of their turn, so their cache misses overlap.
+    std::vector<std::int64_t> FindAll(const std::vector<std::string_view>& hosts,
+                                      std::int64_t missing) const;
 
 private:
     struct Slot {

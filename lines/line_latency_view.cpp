@@ -16,6 +16,9 @@ namespace tamsor::lines {
 namespace {
 
 constexpr int kLatencyColumnWidth = 70;
+// Lines that answered sort first, fastest first; then those that did not; then
+// those not measured yet.
+constexpr std::int64_t kNotMeasuredRank = std::numeric_limits<std::int64_t>::max();
 // Where the latency column is shown: after the carrier, before the status.
 constexpr int kLatencyShownAt = kColumnStatus;
 
@@ -32,9 +35,13 @@ std::string LatencyTip(const std::string& protocol) {
 
 void LineListView::SetUpLatencyColumn() {
     controls_.lineList->AddColumn(kHeadingLatency, kLatencyColumnWidth);
-    controls_.lineList->SetDerivedColumn(
-        kColumnLatency, {kColumnServer, [this](std::string_view host) { return LatencyCell(host); },
-                         [this](std::string_view host) { return LatencyRank(host); }});
+    toolkit::DerivedColumn latency{kColumnServer,
+                                   [this](std::string_view host) { return LatencyCell(host); },
+                                   [this](std::string_view host) { return LatencyRank(host); }};
+    latency.ranks = [this](const std::vector<std::string_view>& hosts) {
+        return latencyRanks_.FindAll(hosts, kNotMeasuredRank);
+    };
+    controls_.lineList->SetDerivedColumn(kColumnLatency, std::move(latency));
     QHeaderView* header = controls_.lineList->horizontalHeader();
     header->moveSection(header->visualIndex(kColumnLatency), kLatencyShownAt);
     if (services_.measureLatency) {
@@ -121,9 +128,8 @@ void LineListView::TakeLatencies(std::vector<HostLatency> latencies) {
         return;
     }
     for (HostLatency& latency : latencies) {
-        latencyRanks_.Set(latency.host, latency.answered
-                                            ? latency.time.count()
-                                            : std::numeric_limits<std::int64_t>::max() - 1);
+        latencyRanks_.Set(latency.host,
+                          latency.answered ? latency.time.count() : kNotMeasuredRank - 1);
         std::string host = latency.host;
         latencies_[std::move(host)] = std::move(latency);
     }
@@ -139,9 +145,7 @@ std::string LineListView::LatencyCell(std::string_view host) const {
 }
 
 std::int64_t LineListView::LatencyRank(std::string_view host) const {
-    // Lines that answered first, fastest first; then those that did not; then
-    // those not measured yet.
-    return latencyRanks_.Find(host).value_or(std::numeric_limits<std::int64_t>::max());
+    return latencyRanks_.Find(host).value_or(kNotMeasuredRank);
 }
 
 }  // namespace tamsor::lines

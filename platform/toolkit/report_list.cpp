@@ -324,12 +324,20 @@ void ReportModel::SortRows() {
     // The keys are taken once per row, not once per comparison.
     std::vector<std::uint32_t> order;
     auto derived = derived_.find(sortColumn_);
-    if (derived != derived_.end() && derived->second.rank) {
-        std::vector<std::int64_t> ranks(rows_.size());
+    if (derived != derived_.end() && (derived->second.rank || derived->second.ranks)) {
+        const DerivedColumn& column = derived->second;
+        std::vector<std::string_view> sources(rows_.size());
         for (size_t i = 0; i < rows_.size(); ++i) {
-            ranks[i] = derived->second.rank(
-                CellOf(Row(i), shared_, static_cast<size_t>(derived->second.source)));
+            sources[i] = CellOf(Row(i), shared_, static_cast<size_t>(column.source));
         }
+        std::vector<std::int64_t> ranks;
+        if (column.ranks) {
+            ranks = column.ranks(sources);
+        } else {
+            ranks.resize(sources.size());
+            std::transform(sources.begin(), sources.end(), ranks.begin(), column.rank);
+        }
+        ranks.resize(rows_.size());
         order = OrderByNumbers(ranks, sortDescending_);
     } else {
         // Views into cells_ and shared_, which stay put while the places move.
