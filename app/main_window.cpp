@@ -109,6 +109,10 @@ vpn::ConnectionPanel& MainWindow::Connection() {
     return parts_->connection;
 }
 
+lines::LineListView& MainWindow::LineView() {
+    return parts_->lineView;
+}
+
 void MainWindow::StyleControls() {
     SetBackground(toolkit::LoadPicture("main_background", kSize));
     透明标签_窗口标题->setStyleSheet(

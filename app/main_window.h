@@ -12,6 +12,10 @@
 #include "platform/toolkit/window.h"
 #include "vpn/connection_panel.h"
 
+namespace tamsor::lines {
+class LineListView;
+}
+
 namespace tamsor::app {
 
 // The working window. This class lays out its controls and owns the frame's
@@ -46,6 +50,8 @@ public:
     // The connect and switch-IP handlers, for the reconnect policies and the
     // kill-switch.
     vpn::ConnectionPanel& Connection();
+    // The line list, for scripts that list the lines and pick one.
+    lines::LineListView& LineView();
     // OK in the adapter picker with an adapter chosen.
     void ArmKillSwitch();
     // The effect of minimise-after-connect.

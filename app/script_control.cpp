@@ -72,15 +72,12 @@ void ScriptControl::OnSessionChanged() {
     service_.AnnounceChanges();
 }
 
-std::optional<ClientRefusal> ScriptControl::Start(ClientAction action) {
+std::optional<ClientRefusal> ScriptControl::RefusalOf(ClientAction action) const {
     if (!SignedIn()) {
         return ClientRefusal::NotSignedIn;
     }
     if (actionPending_ || windows_.Main().Connection().Dialing()) {
         return ClientRefusal::Busy;
-    }
-    if (action != ClientAction::Disconnect && process_.windowValues.chosenServer.empty()) {
-        return ClientRefusal::NoLine;
     }
     const bool up = TunnelUp();
     if (action == ClientAction::Connect && up) {
@@ -89,12 +86,26 @@ std::optional<ClientRefusal> ScriptControl::Start(ClientAction action) {
     if (action == ClientAction::Disconnect && !up) {
         return ClientRefusal::NotConnected;
     }
+    return std::nullopt;
+}
+
+std::optional<ClientRefusal> ScriptControl::Start(ClientAction action) {
+    if (const std::optional<ClientRefusal> refusal = RefusalOf(action)) {
+        return refusal;
+    }
+    if (action != ClientAction::Disconnect && process_.windowValues.chosenServer.empty()) {
+        return ClientRefusal::NoLine;
+    }
+    Queue(action);
+    return std::nullopt;
+}
+
+void ScriptControl::Queue(ClientAction action) {
     actionPending_ = true;
     service_.AnnounceChanges();
     // Queued, so that the reply leaves before the dial's wait begins.
     QMetaObject::invokeMethod(
         &queue_, [this, action] { Run(action); }, Qt::QueuedConnection);
-    return std::nullopt;
 }
 
 void ScriptControl::Run(ClientAction action) {

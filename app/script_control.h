@@ -29,6 +29,9 @@ public:
 
     std::optional<platform::ClientRefusal> Start(platform::ClientAction action) override;
     platform::ClientStatus Status() override;
+    std::variant<std::vector<platform::ClientLine>, platform::ClientRefusal> Lines() override;
+    std::variant<platform::ClientLine, platform::ClientRefusal> ConnectFastest(
+        const std::string& province) override;
 
 private:
     bool SignedIn() const;
@@ -37,6 +40,10 @@ private:
     bool TunnelUp() const;
     // Announces what changed, and looks again while someone is signed in.
     void OnSessionChanged();
+    // Why `action` may not start now, if it may not; before the line is looked at.
+    std::optional<platform::ClientRefusal> RefusalOf(platform::ClientAction action) const;
+    // Queues `action`; the reply leaves before it runs.
+    void Queue(platform::ClientAction action);
     // The queued action, run as a click on its button.
     void Run(platform::ClientAction action);
 

@@ -54,8 +54,9 @@ bool LineLatencyProber::Start(std::vector<std::string> hosts, std::uint16_t port
                 targets, limits,
                 [&](const platform::HandshakeResult& result) {
                     const bool answered = result.outcome == platform::HandshakeOutcome::Answered;
-                    sink({targets[result.index].host, answered,
-                          answered ? result.time : std::chrono::microseconds{0}});
+                    const platform::HandshakeTarget& target = targets[result.index];
+                    sink({target.host, answered,
+                          answered ? result.time : std::chrono::microseconds{0}, target.port});
                 },
                 toolkit::CurrentStopToken());
         });

@@ -29,6 +29,7 @@ struct HostLatency {
     std::string host;
     bool answered = false;              // false: no answer within the time-out, or refused
     std::chrono::microseconds time{0};  // when answered
+    std::uint16_t port = 0;             // the port knocked on
 };
 
 // The column's text: whole milliseconds ("23 ms", "<1 ms" below one), or "超时".

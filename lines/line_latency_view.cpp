@@ -16,6 +16,9 @@ namespace tamsor::lines {
 namespace {
 
 constexpr int kLatencyColumnWidth = 70;
+// Lines that answered sort first, fastest first; then those that did not; then
+// those not measured yet.
+constexpr std::int64_t kNotMeasuredRank = std::numeric_limits<std::int64_t>::max();
 // Where the latency column is shown: after the carrier, before the status.
 constexpr int kLatencyShownAt = kColumnStatus;
 
@@ -32,9 +35,13 @@ std::string LatencyTip(const std::string& protocol) {
 
 void LineListView::SetUpLatencyColumn() {
     controls_.lineList->AddColumn(kHeadingLatency, kLatencyColumnWidth);
-    controls_.lineList->SetDerivedColumn(
-        kColumnLatency, {kColumnServer, [this](std::string_view host) { return LatencyCell(host); },
-                         [this](std::string_view host) { return LatencyRank(host); }});
+    toolkit::DerivedColumn latency{kColumnServer,
+                                   [this](std::string_view host) { return LatencyCell(host); },
+                                   [this](std::string_view host) { return LatencyRank(host); }};
+    latency.ranks = [this](const std::vector<std::string_view>& hosts) {
+        return latencyRanks_.FindAll(hosts, kNotMeasuredRank);
+    };
+    controls_.lineList->SetDerivedColumn(kColumnLatency, std::move(latency));
     QHeaderView* header = controls_.lineList->horizontalHeader();
     header->moveSection(header->visualIndex(kColumnLatency), kLatencyShownAt);
     if (services_.measureLatency) {
@@ -112,7 +119,17 @@ void LineListView::TakeLatencyArrivals() {
         std::lock_guard guard(pendingMutex_);
         arrived.swap(pendingLatencies_);
     }
-    for (HostLatency& latency : arrived) {
+    TakeLatencies(std::move(arrived));
+}
+
+void LineListView::TakeLatencies(std::vector<HostLatency> latencies) {
+    if (!toolkit::IsWindowThread()) {
+        toolkit::CallOnWindowThread([this, &latencies] { TakeLatencies(std::move(latencies)); });
+        return;
+    }
+    for (HostLatency& latency : latencies) {
+        latencyRanks_.Set(latency.host,
+                          latency.answered ? latency.time.count() : kNotMeasuredRank - 1);
         std::string host = latency.host;
         latencies_[std::move(host)] = std::move(latency);
     }
@@ -123,19 +140,12 @@ void LineListView::TakeLatencyArrivals() {
 }
 
 std::string LineListView::LatencyCell(std::string_view host) const {
-    auto found = latencies_.find(std::string(host));
+    auto found = latencies_.find(host);
     return found == latencies_.end() ? std::string() : LatencyText(found->second);
 }
 
 std::int64_t LineListView::LatencyRank(std::string_view host) const {
-    auto found = latencies_.find(std::string(host));
-    // Lines that answered first, fastest first; then those that did not; then
-    // those not measured yet.
-    if (found == latencies_.end()) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    return found->second.answered ? found->second.time.count()
-                                  : std::numeric_limits<std::int64_t>::max() - 1;
+    return latencyRanks_.Find(host).value_or(kNotMeasuredRank);
 }
 
 }  // namespace tamsor::lines

@@ -17,9 +17,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lines/host_ranks.h"
 #include "lines/line_latency.h"
 #include "lines/line_records.h"
 #include "lines/line_view_values.h"
+#include "lines/listed_lines.h"
 #include "platform/system/clock.h"
 #include "platform/toolkit/edit_box.h"
 #include "platform/toolkit/picture_box.h"
@@ -108,8 +110,30 @@ public:
     // Sorts the line list by `column` (line_latency_view.cpp); the same column
     // again turns the order round. The sort holds through refills and filters.
     void SortByColumn(int column);
+    // Takes figures as the prober's sink hands them over: the cells show them at
+    // once and sorts and scripts use them from now on. Any thread.
+    void TakeLatencies(std::vector<HostLatency> latencies);
+
+    // The line list as scripts use it (line_script_view.cpp). Window thread.
+    // Whether this run measures latency at all.
+    bool MeasuresLatency() const { return prober_ != nullptr; }
+    // Whether any host has a figure.
+    bool HasLatencies() const { return !latencies_.empty(); }
+    // The current catalogue's lines with a host, as the list shows them for
+    // `filter` (the whole catalogue without one), with their figures.
+    std::vector<ListedLine> ListedLines(std::optional<std::string> filter = std::nullopt);
+    // Makes `line` the chosen line as a click on its row does; false when the
+    // service refused to bind a static line (the previous choice stands).
+    bool ChooseListedLine(const ListedLine& line);
 
 private:
+    // What a pick takes from a row.
+    struct LineChoice {
+        std::string lineName;  // province and city, nothing between them
+        std::string server;
+        std::string staticIp;
+    };
+    bool Choose(const LineChoice& choice);
     void ConnectEvents();
     void OnLineModeLabel(const std::string& mode);
     void ToggleProvinceList();
@@ -137,7 +161,9 @@ private:
     std::unique_ptr<platform::ClockTimer> refillTimer_;
     // Latency by host, window thread only; arrivals wait in pendingLatencies_
     // until the window thread takes them, all that came at once in one redraw.
-    std::unordered_map<std::string, HostLatency> latencies_;
+    LatencyTable latencies_;
+    // The same figures as sort ranks, for the sort's one lookup per row.
+    HostRanks latencyRanks_;
     std::mutex pendingMutex_;
     std::vector<HostLatency> pendingLatencies_;
     // Declared last: it ends (and stops calling back) before the members above go.

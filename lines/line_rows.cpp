@@ -34,6 +34,17 @@ std::vector<LineRow> CollectRows(LineList& list, std::string_view mode, GroupTes
     return rows;
 }
 
+// The filter rule: a group whose province contains a keyword lists all its
+// lines, any other group the lines whose city contains one.
+auto KeywordTest(const std::vector<std::string>& keywords) {
+    return [&keywords](const LineGroup& group) {
+        const bool groupMatches = ContainsAnyKeyword(group.province, keywords);
+        return [&keywords, groupMatches](const LineRecord& line) {
+            return groupMatches || ContainsAnyKeyword(line.city, keywords);
+        };
+    };
+}
+
 }  // namespace
 
 const char* StatusWord(std::int32_t status) {
@@ -73,11 +84,21 @@ std::vector<LineRow> CollectAllLineRows(LineList& list, std::string_view mode) {
 std::vector<LineRow> CollectFilteredLineRows(LineList& list, std::string_view mode,
                                              std::string_view filter) {
     const std::vector<std::string> keywords = SplitKeywords(filter);
-    return CollectRows(list, mode, [&keywords](const LineGroup& group) {
-        const bool groupMatches = ContainsAnyKeyword(group.province, keywords);
-        return [&keywords, groupMatches](const LineRecord& line) {
-            return groupMatches || ContainsAnyKeyword(line.city, keywords);
-        };
+    return CollectRows(list, mode, KeywordTest(keywords));
+}
+
+void WalkListedLines(LineList& list, std::optional<std::string_view> filter,
+                     const std::function<void(const LineGroup&, const LineRecord&)>& visit) {
+    const std::vector<std::string> keywords =
+        filter ? SplitKeywords(*filter) : std::vector<std::string>{};
+    const auto listed = KeywordTest(keywords);
+    WalkGroups(list, [&](const LineGroup& group) {
+        const auto lineListed = listed(group);
+        for (const LineRecord& line : group.lines) {
+            if (line.status != kStatusAbandoned && (!filter || lineListed(line))) {
+                visit(group, line);
+            }
+        }
     });
 }
 

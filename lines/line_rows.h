@@ -3,6 +3,8 @@
 // catalogue under its lock. The walk only copies texts: the rows reach the view
 // after the lock is released, so no lock is held while the window is busy.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,13 @@ std::vector<LineRow> CollectAllLineRows(LineList& list, std::string_view mode);
 // contains one of the filter's keywords, in catalogue order.
 std::vector<LineRow> CollectFilteredLineRows(LineList& list, std::string_view mode,
                                              std::string_view filter);
+
+// Visits, under the list's lock and in catalogue order, each line that is not
+// abandoned and that `filter` lists as CollectFilteredLineRows does (every such
+// line when there is no filter), with its group. The visitor must not wait for
+// the window thread (WalkLines).
+void WalkListedLines(LineList& list, std::optional<std::string_view> filter,
+                     const std::function<void(const LineGroup&, const LineRecord&)>& visit);
 
 // One row per group, its province in column 0; also for a group with an empty
 // name or with only abandoned lines.

@@ -17,33 +17,37 @@ void LineListView::ChooseLine() {
     if (row < 0) {
         return;
     }
-    toolkit::ReportList& list = *controls_.lineList;
-    const std::string lineName =
-        list.ReadCell(row, kColumnProvince) + list.ReadCell(row, kColumnCity);
+    const toolkit::ReportList& list = *controls_.lineList;
+    Choose({list.ReadCell(row, kColumnProvince) + list.ReadCell(row, kColumnCity),
+            list.ReadCell(row, kColumnServer), list.ReadCell(row, kColumnStaticIp)});
+}
+
+bool LineListView::Choose(const LineChoice& choice) {
     LineViewValues& values = services_.values;
     // The row's host and address stand as the choice only while the window shows
     // that line as chosen: a choice that is not taken puts the previous one back,
     // so a connect never dials a line the labels do not name.
     const std::string previousServer = values.chosenServer;
     const std::string previousStaticIp = values.chosenStaticIp;
-    values.chosenServer = list.ReadCell(row, kColumnServer);
-    values.chosenStaticIp = list.ReadCell(row, kColumnStaticIp);
+    values.chosenServer = choice.server;
+    values.chosenStaticIp = choice.staticIp;
 
     if (values.lineMode == kStaticMode) {
         // Runs on the window thread and holds the window until the service answers.
         if (services_.bindStaticIp(values.chosenStaticIp)) {
-            ShowChosenLine(lineName, values.chosenServer);
+            ShowChosenLine(choice.lineName, values.chosenServer);
             controls_.connectionStatus->SetText(kStaticIpBoundText);
             services_.setProtocol(kStaticLineProtocol);
-            return;
+            return true;
         }
         controls_.connectionStatus->SetText(kStaticIpRefusedText);
     } else if (values.lineMode == kDynamicMode) {
-        ShowChosenLine(lineName, values.chosenServer);
-        return;
+        ShowChosenLine(choice.lineName, values.chosenServer);
+        return true;
     }
     values.chosenServer = previousServer;
     values.chosenStaticIp = previousStaticIp;
+    return false;
 }
 
 void LineListView::ShowChosenLine(const std::string& lineName, const std::string& server) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QDBusArgument>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
@@ -40,14 +42,59 @@ RefusalText TextOf(ClientRefusal refusal) {
             return {"AlreadyConnected", "the tunnel is already up"};
         case ClientRefusal::NotConnected:
             return {"NotConnected", "no tunnel is up"};
+        case ClientRefusal::NotMeasured:
+            return {"NotMeasured",
+                    "this run measures no latency (the simulated dialer knocks on no line)"};
+        case ClientRefusal::NoAnswer:
+            return {"NoAnswer",
+                    "no line has answered a latency probe yet; `tamsorctl lines` shows the "
+                    "figures measured so far"};
+        case ClientRefusal::BindRefused:
+            return {"BindRefused", "the service refused to bind the fastest static line"};
     }
     return {"Failed", "the action failed"};
 }
 
+QDBusMessage RefusalReply(const QDBusMessage& message, ClientRefusal refusal) {
+    const RefusalText text = TextOf(refusal);
+    return message.createErrorReply(kErrorPrefix + QString::fromLatin1(text.name),
+                                    QString::fromLatin1(text.message));
+}
+
 }  // namespace
 
+// A line on the bus: (province, city, isp, status, host, port, measured,
+// answered, latency in microseconds), signature (sssssqbbx).
+QDBusArgument& operator<<(QDBusArgument& argument, const ClientLine& line) {
+    argument.beginStructure();
+    argument << QString::fromStdString(line.province) << QString::fromStdString(line.city)
+             << QString::fromStdString(line.isp) << QString::fromStdString(line.status)
+             << QString::fromStdString(line.host) << line.port << line.measured << line.answered
+             << static_cast<qlonglong>(line.latencyMicroseconds);
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, ClientLine& line) {
+    QString province, city, isp, status, host;
+    qlonglong latency = 0;
+    argument.beginStructure();
+    argument >> province >> city >> isp >> status >> host >> line.port >> line.measured >>
+        line.answered >> latency;
+    argument.endStructure();
+    line.province = province.toStdString();
+    line.city = city.toStdString();
+    line.isp = isp.toStdString();
+    line.status = status.toStdString();
+    line.host = host.toStdString();
+    line.latencyMicroseconds = latency;
+    return argument;
+}
+
 ClientBusObject::ClientBusObject(ClientControl& control, QDBusConnection bus)
-    : control_(control), bus_(std::move(bus)) {}
+    : control_(control), bus_(std::move(bus)) {
+    qDBusRegisterMetaType<ClientLine>();
+}
 
 QString ClientBusObject::introspect(const QString& path) const {
     (void)path;
@@ -56,6 +103,13 @@ QString ClientBusObject::introspect(const QString& path) const {
         "    <method name=\"SwitchIp\"/>\n"
         "    <method name=\"Connect\"/>\n"
         "    <method name=\"Disconnect\"/>\n"
+        "    <method name=\"Lines\">\n"
+        "      <arg name=\"lines\" type=\"a(sssssqbbx)\" direction=\"out\"/>\n"
+        "    </method>\n"
+        "    <method name=\"ConnectFastest\">\n"
+        "      <arg name=\"province\" type=\"s\" direction=\"in\"/>\n"
+        "      <arg name=\"line\" type=\"(sssssqbbx)\" direction=\"out\"/>\n"
+        "    </method>\n"
         "    <property name=\"State\" type=\"s\" access=\"read\"/>\n"
         "    <property name=\"PublicIp\" type=\"s\" access=\"read\"/>\n"
         "    <property name=\"Location\" type=\"s\" access=\"read\"/>\n"
@@ -137,8 +191,33 @@ QDBusMessage ClientBusObject::ServeMethod(const QDBusMessage& message) {
         return message.createErrorReply(QDBusError::UnknownInterface,
                                         QStringLiteral("no interface ") + message.interface());
     }
-    ClientAction action{};
     const QString member = message.member();
+    const QList<QVariant> arguments = message.arguments();
+    if (member == QStringLiteral("ConnectFastest")) {
+        if (arguments.size() != 1 || arguments.at(0).metaType() != QMetaType::fromType<QString>()) {
+            return message.createErrorReply(QDBusError::InvalidArgs,
+                                            member + QStringLiteral(" takes one string"));
+        }
+        return ServeConnectFastest(message, arguments.at(0).toString());
+    }
+    if (!arguments.isEmpty()) {
+        return message.createErrorReply(QDBusError::InvalidArgs,
+                                        member + QStringLiteral(" takes no arguments"));
+    }
+    if (member == QStringLiteral("Lines")) {
+        const std::variant<std::vector<ClientLine>, ClientRefusal> outcome = control_.Lines();
+        if (const auto* refusal = std::get_if<ClientRefusal>(&outcome)) {
+            return RefusalReply(message, *refusal);
+        }
+        QDBusArgument lines;
+        lines.beginArray(QMetaType::fromType<ClientLine>());
+        for (const ClientLine& line : std::get<std::vector<ClientLine>>(outcome)) {
+            lines << line;
+        }
+        lines.endArray();
+        return message.createReply(QVariant::fromValue(lines));
+    }
+    ClientAction action{};
     if (member == QStringLiteral("SwitchIp")) {
         action = ClientAction::SwitchIp;
     } else if (member == QStringLiteral("Connect")) {
@@ -149,16 +228,30 @@ QDBusMessage ClientBusObject::ServeMethod(const QDBusMessage& message) {
         return message.createErrorReply(QDBusError::UnknownMethod,
                                         QStringLiteral("no method ") + member);
     }
-    if (!message.arguments().isEmpty()) {
-        return message.createErrorReply(QDBusError::InvalidArgs,
-                                        member + QStringLiteral(" takes no arguments"));
-    }
     if (const std::optional<ClientRefusal> refusal = control_.Start(action)) {
-        const RefusalText text = TextOf(*refusal);
-        return message.createErrorReply(kErrorPrefix + QString::fromLatin1(text.name),
-                                        QString::fromLatin1(text.message));
+        return RefusalReply(message, *refusal);
     }
     return message.createReply();
+}
+
+QDBusMessage ClientBusObject::ServeConnectFastest(const QDBusMessage& message,
+                                                  const QString& province) {
+    const std::variant<ClientLine, ClientRefusal> outcome =
+        control_.ConnectFastest(province.toStdString());
+    if (const auto* refusal = std::get_if<ClientRefusal>(&outcome)) {
+        QDBusMessage reply = RefusalReply(message, *refusal);
+        if (*refusal == ClientRefusal::NoAnswer && !province.isEmpty()) {
+            // Of the lines the province filter lists, none answered.
+            reply = message.createErrorReply(reply.errorName(),
+                                             QStringLiteral("no line listed for \"%1\" has "
+                                                            "answered a latency probe yet")
+                                                 .arg(province));
+        }
+        return reply;
+    }
+    QDBusArgument line;
+    line << std::get<ClientLine>(outcome);
+    return message.createReply(QVariant::fromValue(line));
 }
 
 QDBusMessage ClientBusObject::ServeProperties(const QDBusMessage& message) {

@@ -28,6 +28,7 @@ private:
     void CheckCallerThenServe(const QDBusMessage& message);
     void Serve(const QDBusMessage& message);
     QDBusMessage ServeMethod(const QDBusMessage& message);
+    QDBusMessage ServeConnectFastest(const QDBusMessage& message, const QString& province);
     QDBusMessage ServeProperties(const QDBusMessage& message);
 
     ClientControl& control_;

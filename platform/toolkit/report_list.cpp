@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/toolkit/row_order.h"
 #include "platform/toolkit/shown_text.h"
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/window_thread.h"
@@ -321,32 +322,32 @@ void ReportModel::SortRows() {
         return;
     }
     // The keys are taken once per row, not once per comparison.
-    std::vector<std::uint32_t> order(rows_.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        order[i] = static_cast<std::uint32_t>(i);
-    }
-    const bool descending = sortDescending_;
-    auto sortOn = [&order, descending](const auto& keys) {
-        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return descending ? keys[b] < keys[a] : keys[a] < keys[b];
-        });
-    };
+    std::vector<std::uint32_t> order;
     auto derived = derived_.find(sortColumn_);
-    if (derived != derived_.end() && derived->second.rank) {
-        std::vector<std::int64_t> ranks(rows_.size());
+    if (derived != derived_.end() && (derived->second.rank || derived->second.ranks)) {
+        const DerivedColumn& column = derived->second;
+        std::vector<std::string_view> sources(rows_.size());
         for (size_t i = 0; i < rows_.size(); ++i) {
-            ranks[i] = derived->second.rank(
-                CellOf(Row(i), shared_, static_cast<size_t>(derived->second.source)));
+            sources[i] = CellOf(Row(i), shared_, static_cast<size_t>(column.source));
         }
-        sortOn(ranks);
+        std::vector<std::int64_t> ranks;
+        if (column.ranks) {
+            ranks = column.ranks(sources);
+        } else {
+            ranks.resize(sources.size());
+            std::transform(sources.begin(), sources.end(), ranks.begin(), column.rank);
+        }
+        ranks.resize(rows_.size());
+        order = OrderByNumbers(ranks, sortDescending_);
     } else {
         // Views into cells_ and shared_, which stay put while the places move.
         std::vector<std::string_view> texts(rows_.size());
         for (size_t i = 0; i < rows_.size(); ++i) {
             texts[i] = CellOf(Row(i), shared_, static_cast<size_t>(sortColumn_));
         }
-        sortOn(texts);
+        order = OrderByTexts(texts, sortDescending_);
     }
+    // Only the places move, eight bytes a row; the packed cells stay where they are.
     std::vector<RowPlace> sorted;
     sorted.reserve(rows_.size());
     for (const std::uint32_t i : order) {

@@ -20,6 +20,9 @@ struct DerivedColumn {
     int source = 0;                                      // the column its cells come from
     std::function<std::string(std::string_view)> text;   // what the cell shows
     std::function<std::int64_t(std::string_view)> rank;  // smaller sorts first
+    // When given, used in place of `rank`: the ranks of many source texts in one
+    // call, one per text, so that the lookups of a sort can overlap.
+    std::function<std::vector<std::int64_t>(const std::vector<std::string_view>&)> ranks{};
 };
 
 // The rows of a report list, kept as UTF-8 and turned into QString only when drawn.

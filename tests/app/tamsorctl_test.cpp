@@ -12,7 +12,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <map>
 
+#include "lines/line_list_view.h"
 #include "tests/app/script_fixture.h"
 
 namespace tamsor::app {
@@ -86,7 +88,11 @@ TEST_F(TamsorctlTest, UsageErrorsExitWithTwo) {
           QStringList{QStringLiteral("status"), QStringLiteral("--wait")},
           QStringList{QStringLiteral("switch"), QStringLiteral("--timeout"), QStringLiteral("0")},
           QStringList{QStringLiteral("switch"), QStringLiteral("--timeout")},
-          QStringList{QStringLiteral("history"), QStringLiteral("--limit"), QStringLiteral("x")}}) {
+          QStringList{QStringLiteral("history"), QStringLiteral("--limit"), QStringLiteral("x")},
+          QStringList{QStringLiteral("connect"), QStringLiteral("--province"), QStringLiteral("x")},
+          QStringList{QStringLiteral("connect"), QStringLiteral("--fastest"),
+                      QStringLiteral("--province")},
+          QStringList{QStringLiteral("lines"), QStringLiteral("--wait")}}) {
         const CtlRun run = Ctl(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_NE(run.err.find("usage: tamsorctl"), std::string::npos) << run.err;
@@ -305,6 +311,172 @@ TEST_F(TamsorctlTest, OutsideTextIsEscapedForTheTerminal) {
     ASSERT_EQ(records.size(), 4) << history.out;
     EXPECT_TRUE(records[0].contains(QStringLiteral(R"(杭州\x1b[31m\n2026-01-01)"))) << history.out;
     EXPECT_EQ(history.out.find('\x1b'), std::string::npos) << history.out;
+}
+
+// A catalogue of a few lines, loaded once signed in, whose figures come as the
+// latency prober's sink hands them to the line list: this run probes no host.
+class LinesTest : public TamsorctlTest {
+protected:
+    void SetUp() override {
+        TamsorctlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        // The start's downloads end before the catalogue changes: the one after
+        // the sign-in brings the new lines, and the old ones are abandoned.
+        ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(30)));
+        standin::StandinData data = standin.Data();
+        data.dynamicLines = {{"广东", "深圳", "gd-sz.example", "电信", 0, ""},
+                             {"广东", "广州", "gd-gz.example", "联通", 0, ""},
+                             {"浙江", "杭州", "zj-hz.example", "电信", 0, ""},
+                             {"北京", kOutsideCity, "bj-cy.example", "移动", 7, ""},
+                             {"上海", "浦东", "sh-pd.example", "电信", 0, ""}};
+        data.staticLines = {{"上海", "静安", "st-sh-ja.example", "电信", 0, "203.0.113.50"}};
+        standin.SetData(std::move(data));
+        SignIn("test", "test123");
+        ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(30)));
+    }
+
+    void GiveFigures(std::vector<lines::HostLatency> figures) {
+        main().LineView().TakeLatencies(std::move(figures));
+    }
+    void GiveFigures() {
+        using std::chrono::microseconds;
+        GiveFigures({{"gd-sz.example", true, microseconds(40'300), 1723},
+                     {"gd-gz.example", true, microseconds(25'100), 1723},
+                     {"zj-hz.example", true, microseconds(12'600), 1723},
+                     {"bj-cy.example", false, microseconds(0), 1723}});
+    }
+    std::string DialledHost() { return remoteAccess().Entries().at("Tamsor").serverAddress; }
+
+    // A city as a terminal would take it: a screen clear and a tab.
+    static constexpr const char* kOutsideCity = "朝阳\x1b[2J\t";
+};
+
+TEST_F(LinesTest, LinesListsTheCatalogueWithItsFigures) {
+    GiveFigures();
+    const CtlRun json = Ctl({QStringLiteral("lines"), QStringLiteral("--json")});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const QJsonArray lines = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
+    ASSERT_EQ(lines.size(), 5) << json.out;
+    std::map<std::string, QJsonObject> byHost;
+    for (const QJsonValue& line : lines) {
+        byHost[line.toObject().value(QStringLiteral("host")).toString().toStdString()] =
+            line.toObject();
+    }
+    const QJsonObject fast = byHost["zj-hz.example"];
+    EXPECT_EQ(fast.value(QStringLiteral("province")).toString(), QStringLiteral("浙江"));
+    EXPECT_EQ(fast.value(QStringLiteral("city")).toString(), QStringLiteral("杭州"));
+    EXPECT_EQ(fast.value(QStringLiteral("isp")).toString(), QStringLiteral("电信"));
+    EXPECT_EQ(fast.value(QStringLiteral("status")).toString(), QStringLiteral("正常"));
+    EXPECT_EQ(fast.value(QStringLiteral("port")).toInt(), 1723);
+    EXPECT_DOUBLE_EQ(fast.value(QStringLiteral("latencyMs")).toDouble(), 12.6);
+    EXPECT_TRUE(fast.value(QStringLiteral("measured")).toBool());
+    const QJsonObject timedOut = byHost["bj-cy.example"];
+    EXPECT_EQ(timedOut.value(QStringLiteral("city")).toString().toStdString(), kOutsideCity);
+    EXPECT_EQ(timedOut.value(QStringLiteral("status")).toString(), QStringLiteral("故障"));
+    EXPECT_TRUE(timedOut.value(QStringLiteral("latencyMs")).isNull());
+    EXPECT_TRUE(timedOut.value(QStringLiteral("measured")).toBool());
+    const QJsonObject unmeasured = byHost["sh-pd.example"];
+    EXPECT_TRUE(unmeasured.value(QStringLiteral("port")).isNull());
+    EXPECT_TRUE(unmeasured.value(QStringLiteral("latencyMs")).isNull());
+    EXPECT_FALSE(unmeasured.value(QStringLiteral("measured")).toBool());
+
+    const CtlRun plain = Ctl({QStringLiteral("lines")});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << plain.out;
+    const QStringList records =
+        QString::fromStdString(plain.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(records.size(), 5) << plain.out;
+    const auto recordOf = [&](const char* host) {
+        for (const QString& record : records) {
+            if (record.contains(QString::fromLatin1(host))) {
+                return record.toStdString();
+            }
+        }
+        return std::string();
+    };
+    EXPECT_EQ(recordOf("zj-hz"), "浙江\t杭州\t电信\t正常\tzj-hz.example\t1723\t12 ms");
+    EXPECT_EQ(recordOf("bj-cy"),
+              "北京\t朝阳"
+              R"(\x1b[2J\t)"
+              "\t移动\t故障\tbj-cy.example\t1723\t超时");
+    EXPECT_EQ(recordOf("sh-pd"), "上海\t浦东\t电信\t正常\tsh-pd.example\t-\tnot measured");
+}
+
+TEST_F(LinesTest, ConnectFastestDialsTheFastestLineOfTheProvinceAsked) {
+    GiveFigures();
+    const CtlRun run = Ctl({QStringLiteral("connect"), QStringLiteral("--fastest"),
+                            QStringLiteral("--province"), QStringLiteral("广东")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "广东\t广州\t联通\t正常\tgd-gz.example\t1723\t25 ms\n");
+    ASSERT_TRUE(WaitUntil([&] { return !client->shownIps.empty(); }));
+    EXPECT_EQ(DialledHost(), "gd-gz.example");
+    EXPECT_EQ(main().透明标签_已选线路->Text(), "广东广州");
+    EXPECT_EQ(ReadSetting(service::kServer), "gd-gz.example");
+
+    // Up already: refused, and the choice stays.
+    const CtlRun again = Ctl({QStringLiteral("connect"), QStringLiteral("--fastest")});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("already up"), std::string::npos) << again.err;
+    EXPECT_EQ(main().透明标签_已选线路->Text(), "广东广州");
+
+    ASSERT_EQ(Ctl({QStringLiteral("disconnect")}).exitCode, 0);
+    ASSERT_TRUE(process->workers.WaitAll(std::chrono::seconds(20)));
+    ASSERT_TRUE(WaitUntil([&] { return main().超级按钮_连接->Tag() == "连接"; }));
+    const CtlRun any = Ctl({QStringLiteral("connect"), QStringLiteral("--fastest")});
+    ASSERT_EQ(any.exitCode, 0) << any.err;
+    EXPECT_NE(any.out.find("zj-hz.example"), std::string::npos) << any.out;
+    ASSERT_TRUE(WaitUntil([&] { return remoteAccess().Dials().size() == 2; }));
+    EXPECT_EQ(DialledHost(), "zj-hz.example");
+}
+
+TEST_F(LinesTest, ConnectFastestWithoutAnAnswerIsRefusedAndDialsNothing) {
+    const auto refusal = [&](const QStringList& arguments) {
+        const CtlRun run = Ctl(arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        EXPECT_EQ(run.out, "");
+        return run.err;
+    };
+    const QStringList fastest{QStringLiteral("connect"), QStringLiteral("--fastest")};
+    EXPECT_NE(refusal(fastest).find("this run measures no latency"), std::string::npos);
+    GiveFigures({{"bj-cy.example", false, std::chrono::microseconds(0), 1723}});
+    EXPECT_NE(refusal(fastest).find("no line has answered a latency probe yet"), std::string::npos);
+    GiveFigures();
+    EXPECT_NE(refusal(fastest + QStringList{QStringLiteral("--province"), QStringLiteral("上海")})
+                  .find("no line listed for \"上海\" has answered"),
+              std::string::npos);
+    EXPECT_TRUE(remoteAccess().Dials().empty());
+    EXPECT_EQ(process->windowValues.chosenServer, "default.lines.tamsor.example");
+}
+
+TEST_F(LinesTest, AStaticLineIsBoundFirstAndARefusalDialsNothing) {
+    main().透明标签_静态线路->pressed();
+    GiveFigures({{"st-sh-ja.example", true, std::chrono::microseconds(9'000), 4433}});
+    standin::StandinData data = standin.Data();
+    for (standin::Account& account : data.accounts) {
+        account.anyStaticIp = false;
+        account.staticIps.clear();
+    }
+    standin.SetData(data);
+    const QStringList fastest{QStringLiteral("connect"), QStringLiteral("--fastest")};
+    const CtlRun refused = Ctl(fastest);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("refused to bind"), std::string::npos) << refused.err;
+    EXPECT_TRUE(remoteAccess().Dials().empty());
+    EXPECT_EQ(process->windowValues.chosenServer, "default.lines.tamsor.example");
+
+    for (standin::Account& account : data.accounts) {
+        account.anyStaticIp = true;
+    }
+    standin.SetData(data);
+    const CtlRun run = Ctl(fastest);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "上海\t静安\t电信\t正常\tst-sh-ja.example\t4433\t9 ms\n");
+    ASSERT_TRUE(WaitUntil([&] { return !client->shownIps.empty(); }));
+    EXPECT_EQ(DialledHost(), "st-sh-ja.example:4433");  // SSTP's own port
+    EXPECT_EQ(process->windowValues.chosenStaticIp, "203.0.113.50");
+    EXPECT_EQ(process->windowValues.protocol, "SSTP");
 }
 
 // A bus that lets every user connect: the service itself refuses callers of

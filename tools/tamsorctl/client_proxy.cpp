@@ -1,5 +1,6 @@
 #include "tools/tamsorctl/client_proxy.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -37,14 +38,79 @@ std::optional<QVariantMap> ClientProxy::Properties(QString* error) const {
     return reply.value();
 }
 
-bool ClientProxy::Call(const QString& method, QString* error) const {
-    const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, kCallTimeoutMs);
+namespace {
+
+// Binding a static line waits for the service (15 s at most) before the reply.
+constexpr int kConnectFastestTimeoutMs = 30000;
+
+LineInfo ReadLine(const QDBusArgument& argument) {
+    LineInfo line;
+    argument.beginStructure();
+    argument >> line.province >> line.city >> line.isp >> line.status >> line.host >> line.port >>
+        line.measured >> line.answered >> line.microseconds;
+    argument.endStructure();
+    return line;
+}
+
+// The reply's only argument as a D-Bus value, if it has the signature `signature`.
+std::optional<QDBusArgument> OnlyArgument(const QDBusMessage& reply, const char* signature) {
+    if (reply.signature() != QLatin1String(signature) || reply.arguments().size() != 1) {
+        return std::nullopt;
+    }
+    return reply.arguments().front().value<QDBusArgument>();
+}
+
+}  // namespace
+
+std::optional<QDBusMessage> ClientProxy::Ask(const QString& method, const QVariantList& arguments,
+                                             QString* error) const {
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = bus_.call(
+        call, QDBus::Block,
+        method == QStringLiteral("ConnectFastest") ? kConnectFastestTimeoutMs : kCallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         *error = Explain(reply.errorName(), reply.errorMessage());
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return reply;
+}
+
+bool ClientProxy::Call(const QString& method, QString* error) const {
+    return Ask(method, {}, error).has_value();
+}
+
+std::optional<std::vector<LineInfo>> ClientProxy::Lines(QString* error) const {
+    const std::optional<QDBusMessage> reply = Ask(QStringLiteral("Lines"), {}, error);
+    if (!reply) {
+        return std::nullopt;
+    }
+    const std::optional<QDBusArgument> array = OnlyArgument(*reply, "a(sssssqbbx)");
+    if (!array) {
+        *error = QStringLiteral("Tamsor answered Lines with ") + reply->signature();
+        return std::nullopt;
+    }
+    std::vector<LineInfo> lines;
+    array->beginArray();
+    while (!array->atEnd()) {
+        lines.push_back(ReadLine(*array));
+    }
+    array->endArray();
+    return lines;
+}
+
+std::optional<LineInfo> ClientProxy::ConnectFastest(const QString& province, QString* error) const {
+    const std::optional<QDBusMessage> reply =
+        Ask(QStringLiteral("ConnectFastest"), {province}, error);
+    if (!reply) {
+        return std::nullopt;
+    }
+    const std::optional<QDBusArgument> line = OnlyArgument(*reply, "(sssssqbbx)");
+    if (!line) {
+        *error = QStringLiteral("Tamsor answered ConnectFastest with ") + reply->signature();
+        return std::nullopt;
+    }
+    return ReadLine(*line);
 }
 
 QString Explain(const QString& errorName, const QString& message) {

@@ -1,7 +1,8 @@
 // tamsorctl: the running Tamsor from scripts, over the user's session bus.
 //   tamsorctl status [--json]
 //   tamsorctl switch [--wait] [--timeout S]
-//   tamsorctl connect | disconnect
+//   tamsorctl connect [--fastest [--province P]] | disconnect
+//   tamsorctl lines [--json]
 //   tamsorctl history [--json] [--limit N]
 //   tamsorctl --help | --version
 // Exit status 0 on success, 1 when Tamsor is not running or the call fails,
@@ -17,6 +18,7 @@
 
 #include "tools/tamsorctl/client_proxy.h"
 #include "tools/tamsorctl/history_reader.h"
+#include "tools/tamsorctl/line_output.h"
 #include "tools/tamsorctl/switch_waiter.h"
 #include "tools/tamsorctl/terminal_text.h"
 
@@ -31,10 +33,23 @@ constexpr int kDefaultHistoryLimit = 20;
 const char* const kUsageText =
     "usage: tamsorctl status [--json]\n"
     "       tamsorctl switch [--wait] [--timeout SECONDS]\n"
-    "       tamsorctl connect\n"
+    "       tamsorctl connect [--fastest [--province P]]\n"
     "       tamsorctl disconnect\n"
+    "       tamsorctl lines [--json]\n"
     "       tamsorctl history [--json] [--limit N]\n"
     "       tamsorctl --help | --version\n";
+
+// What --help adds to the usage.
+const char* const kHelpText =
+    "\n"
+    "lines: the lines of the catalogue the window lists, one per line: province,\n"
+    "  city, carrier, status, host, the port the latency was measured on and the\n"
+    "  latency (\"not measured\" before the first probe), separated by tabs.\n"
+    "connect --fastest: chooses the line whose latency is lowest (of those the\n"
+    "  province filter P lists), as a click on its row does, dials it and prints it.\n"
+    "  It does not wait for probes: while no line has answered one it fails with\n"
+    "  the reason and has the program start a round of probes, unless one started\n"
+    "  within the last 30 s; try again once `tamsorctl lines` shows a figure.\n";
 
 const char* const kPropertyNames[] = {"State", "PublicIp", "Location", "Line", "Protocol"};
 
@@ -58,6 +73,8 @@ struct Options {
     bool wait = false;
     int timeoutSeconds = kDefaultWaitSeconds;
     int limit = kDefaultHistoryLimit;
+    bool fastest = false;
+    std::optional<QString> province;
 };
 
 // A whole positive number, or nothing.
@@ -70,14 +87,23 @@ std::optional<int> PositiveNumber(const QString& text) {
 // The options after the command; the command says which it takes.
 std::optional<Options> ParseOptions(const QString& command, QStringList rest, QString* problem) {
     Options options;
-    const bool takesJson =
-        command == QStringLiteral("status") || command == QStringLiteral("history");
+    const bool takesJson = command == QStringLiteral("status") ||
+                           command == QStringLiteral("history") ||
+                           command == QStringLiteral("lines");
     while (!rest.isEmpty()) {
         const QString option = rest.takeFirst();
         if (option == QStringLiteral("--json") && takesJson) {
             options.json = true;
         } else if (option == QStringLiteral("--wait") && command == QStringLiteral("switch")) {
             options.wait = true;
+        } else if (option == QStringLiteral("--fastest") && command == QStringLiteral("connect")) {
+            options.fastest = true;
+        } else if (option == QStringLiteral("--province") && command == QStringLiteral("connect")) {
+            if (rest.isEmpty()) {
+                *problem = QStringLiteral("--province needs a province");
+                return std::nullopt;
+            }
+            options.province = rest.takeFirst();
         } else if ((option == QStringLiteral("--timeout") && command == QStringLiteral("switch")) ||
                    (option == QStringLiteral("--limit") && command == QStringLiteral("history"))) {
             const std::optional<int> number =
@@ -92,6 +118,10 @@ std::optional<Options> ParseOptions(const QString& command, QStringList rest, QS
             *problem = QStringLiteral("%1 does not take %2").arg(command, option);
             return std::nullopt;
         }
+    }
+    if (options.province && !options.fastest) {
+        *problem = QStringLiteral("--province goes with --fastest");
+        return std::nullopt;
     }
     return options;
 }
@@ -125,6 +155,37 @@ int Status(const ClientProxy& proxy, const Options& options) {
 int Act(const ClientProxy& proxy, const QString& method) {
     QString error;
     return proxy.Call(method, &error) ? 0 : Fail(error);
+}
+
+int Lines(const ClientProxy& proxy, const Options& options) {
+    QString error;
+    const std::optional<std::vector<LineInfo>> lines = proxy.Lines(&error);
+    if (!lines) {
+        return Fail(error);
+    }
+    if (options.json) {
+        QJsonArray array;
+        for (const LineInfo& line : *lines) {
+            array.append(LineJson(line));
+        }
+        PrintLine(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+        return 0;
+    }
+    for (const LineInfo& line : *lines) {
+        PrintLine(LineRecord(line));
+    }
+    return 0;
+}
+
+int ConnectFastest(const ClientProxy& proxy, const Options& options) {
+    QString error;
+    const std::optional<LineInfo> line =
+        proxy.ConnectFastest(options.province.value_or(QString()), &error);
+    if (!line) {
+        return Fail(error);
+    }
+    PrintLine(LineRecord(*line));
+    return 0;
 }
 
 int SwitchAndWait(const ClientProxy& proxy, const Options& options) {
@@ -186,6 +247,9 @@ int Main(const QStringList& arguments) {
     if (arguments.isEmpty() || arguments.front() == QStringLiteral("--help") ||
         arguments.front() == QStringLiteral("-h")) {
         std::fputs(kUsageText, arguments.isEmpty() ? stderr : stdout);
+        if (!arguments.isEmpty()) {
+            std::fputs(kHelpText, stdout);
+        }
         return arguments.isEmpty() ? kUsage : 0;
     }
     if (arguments.size() == 1 && arguments.front() == QStringLiteral("--version")) {
@@ -193,9 +257,9 @@ int Main(const QStringList& arguments) {
         return 0;
     }
     const QString command = arguments.front();
-    const QStringList known{QStringLiteral("status"), QStringLiteral("switch"),
+    const QStringList known{QStringLiteral("status"),  QStringLiteral("switch"),
                             QStringLiteral("connect"), QStringLiteral("disconnect"),
-                            QStringLiteral("history")};
+                            QStringLiteral("history"), QStringLiteral("lines")};
     if (!known.contains(command)) {
         return Usage(QStringLiteral("unknown command ") + command);
     }
@@ -217,6 +281,12 @@ int Main(const QStringList& arguments) {
     if (command == QStringLiteral("switch")) {
         return options->wait ? SwitchAndWait(proxy, *options)
                              : Act(proxy, QStringLiteral("SwitchIp"));
+    }
+    if (command == QStringLiteral("lines")) {
+        return Lines(proxy, *options);
+    }
+    if (options->fastest) {
+        return ConnectFastest(proxy, *options);
     }
     return Act(proxy, command == QStringLiteral("connect") ? QStringLiteral("Connect")
                                                            : QStringLiteral("Disconnect"));
