@@ -1,7 +1,5 @@
 #include "lines/host_ranks.h"
 
-#include <functional>
-
 namespace tamsor::lines {
 
 namespace {
@@ -17,9 +15,9 @@ void Prefetch(const void* address) {
 
 }  // namespace
 
-std::uint64_t HostRanks::HashOf(std::string_view host) {
+std::uint64_t HostRanks::HashOf(std::string_view host) const {
     // Never 0, which marks an empty slot.
-    return static_cast<std::uint64_t>(std::hash<std::string_view>{}(host)) | 1U;
+    return hash_.Hash(host) | 1U;
 }
 
 void HostRanks::Set(std::string_view host, std::int64_t rank) {
