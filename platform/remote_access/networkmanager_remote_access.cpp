@@ -14,6 +14,7 @@
 #include "nm_profile_proxy.h"
 #include "nm_settings_proxy.h"
 #include "platform/remote_access/networkmanager/nm_active_connections.h"
+#include "platform/remote_access/networkmanager/nm_await.h"
 #include "platform/remote_access/networkmanager/nm_bus.h"
 #include "platform/remote_access/networkmanager/nm_errors.h"
 #include "platform/remote_access/networkmanager/nm_profile.h"
@@ -100,7 +101,7 @@ struct NetworkManagerRemoteAccess::Impl {
         settings.setTimeout(nm::kReadTimeoutMs);
         QDBusPendingReply<QDBusObjectPath> reply = settings.GetConnectionByUuid(
             QString::fromStdString(nm::ProfileUuid(entryName, userName)));
-        reply.waitForFinished();
+        nm::AwaitRead(reply);
         if (reply.isError()) {
             return reply.error().name() ==
                            QStringLiteral(
@@ -115,10 +116,12 @@ struct NetworkManagerRemoteAccess::Impl {
     uint32_t UpdateProfile(const QDBusConnection& connection, const QString& path,
                            const nm::Profile& profile) {
         ProfileProxy proxy(nm::kService, path, connection);
-        proxy.setTimeout(nm::kWriteTimeoutMs);
+        proxy.setTimeout(nm::ChangeCallTimeoutMs());
         QDBusPendingReply<QVariantMap> reply =
             proxy.Update2(nm::ToSettings(profile), nm::kInMemory, {});
-        reply.waitForFinished();
+        if (!nm::AwaitChange(reply, connection)) {
+            return nm::kNoAnswer;
+        }
         return reply.isError() ? nm::CodeForError(reply.error()) : 0;
     }
 
@@ -213,8 +216,9 @@ void NetworkManagerRemoteAccess::DeletePhonebook(const std::string& path) {
         return;
     }
     ProfileProxy proxy(nm::kService, profilePath, bus);
-    proxy.setTimeout(nm::kWriteTimeoutMs);
-    proxy.Delete().waitForFinished();
+    proxy.setTimeout(nm::ChangeCallTimeoutMs());
+    QDBusPendingCall deleted = proxy.Delete();
+    nm::AwaitChange(deleted, bus);
 }
 
 uint32_t NetworkManagerRemoteAccess::WriteEntry(const std::string&, const std::string& entryName,
@@ -233,11 +237,14 @@ uint32_t NetworkManagerRemoteAccess::WriteEntry(const std::string&, const std::s
         result = impl_->UpdateProfile(bus, path, *profile);
     } else if (result == nm::kEntryNotFound) {
         SettingsProxy settings(nm::kService, nm::kSettingsPath, bus);
-        settings.setTimeout(nm::kWriteTimeoutMs);
+        settings.setTimeout(nm::ChangeCallTimeoutMs());
         QDBusPendingReply<QDBusObjectPath, QVariantMap> reply = settings.AddConnection2(
             nm::ToSettings(*profile), nm::kInMemory | nm::kBlockAutoconnect, {});
-        reply.waitForFinished();
-        result = reply.isError() ? nm::CodeForError(reply.error()) : 0;
+        if (!nm::AwaitChange(reply, bus)) {
+            result = nm::kNoAnswer;
+        } else {
+            result = reply.isError() ? nm::CodeForError(reply.error()) : 0;
+        }
     }
     if (result == 0) {
         std::lock_guard lock(impl_->mutex);
@@ -275,11 +282,13 @@ uint32_t NetworkManagerRemoteAccess::Dial(const std::string&, const DialParams& 
         return updated;
     }
     ManagerProxy manager(nm::kService, nm::kManagerPath, bus);
-    manager.setTimeout(nm::kWriteTimeoutMs);
+    manager.setTimeout(nm::ChangeCallTimeoutMs());
     QDBusPendingReply<QDBusObjectPath> reply = manager.ActivateConnection(
         QDBusObjectPath(profilePath), QDBusObjectPath(QStringLiteral("/")),
         QDBusObjectPath(QStringLiteral("/")));
-    reply.waitForFinished();
+    if (!nm::AwaitChange(reply, bus)) {
+        return nm::kNoAnswer;
+    }
     if (reply.isError()) {
         return nm::CodeForError(reply.error(), profile->serviceType);
     }
@@ -358,9 +367,11 @@ void NetworkManagerRemoteAccess::HangUp(ConnectionHandle handle) {
         return;
     }
     ManagerProxy manager(nm::kService, nm::kManagerPath, bus);
-    manager.setTimeout(nm::kWriteTimeoutMs);
+    manager.setTimeout(nm::ChangeCallTimeoutMs());
     QDBusPendingReply<> reply = manager.DeactivateConnection(QDBusObjectPath(path));
-    reply.waitForFinished();
+    if (!nm::AwaitChange(reply, bus)) {
+        return;
+    }
     // Gone from the list at once, as when the daemon's own signal arrives; a
     // connection that had already ended answers with an error and is gone too.
     if (!reply.isError() ||

@@ -1,9 +1,11 @@
 #include "platform/remote_access/networkmanager/nm_bus.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QStringList>
 
+#include "platform/remote_access/networkmanager/nm_await.h"
 #include "platform/remote_access/networkmanager/nm_errors.h"
 
 namespace tamsor::platform::nm {
@@ -77,8 +79,9 @@ Properties GetAllProperties(const QDBusConnection& bus, const QString& path,
         kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("GetAll"));
     call << interface;
-    const QDBusReply<QVariantMap> reply = bus.call(call, QDBus::Block, kReadTimeoutMs);
-    if (!reply.isValid()) {
+    QDBusPendingReply<QVariantMap> reply = bus.asyncCall(call, kReadTimeoutMs);
+    AwaitRead(reply);
+    if (reply.isError()) {
         return {{}, CodeForError(reply.error())};
     }
     return {reply.value(), 0};
