@@ -32,7 +32,10 @@ void KillSwitch::Toggled() {
 
 void KillSwitch::Tick() {
     KillSwitchValues& values = services_.values;
-    if (ticking_ || !ShouldWatch(values) || !services_.connection.IsAbnormalDrop()) {
+    // A click or a redial under way hangs up on purpose, and its waits let this
+    // tick in: what is left once it ends, the next hint or tick sees.
+    if (ticking_ || services_.connection.Busy() || !ShouldWatch(values) ||
+        !services_.connection.IsAbnormalDrop()) {
         return;
     }
     ticking_ = true;

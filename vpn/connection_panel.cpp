@@ -95,6 +95,12 @@ void ConnectionPanel::RefreshConnectButton() {
 }
 
 void ConnectionPanel::ConnectButtonClicked() {
+    // A click that reaches here through the waits of the one being handled (a
+    // script's call, a queued click) is dropped: the first decides what happens.
+    if (clicking_ > 0) {
+        return;
+    }
+    const BusyMark clicking(clicking_);
     const BusyMark busy(busy_);
     const std::string tag = controls_.connectButton->Tag();
     if (tag == kConnectTag) {

@@ -159,6 +159,9 @@ private:
     bool redialing_ = false;
     // Clicks and redials under way, nested ones counted.
     int busy_ = 0;
+    // The connect button's handler is running: its waits let bus calls and
+    // timers in, and a second click through them would nest a dial in a dial.
+    int clicking_ = 0;
     // The connect whose report runs: what it dialled, and whether a redial did.
     ShownAddress reported_;
 };

@@ -41,6 +41,9 @@ DialResult WaitForOutcome(const DialerState& state, const Pause& pause) {
 DialResult Dial(platform::RemoteAccess& remoteAccess, DialerState& state,
                 const DialRequest& request, platform::DialProgressCallback onProgress,
                 const Pause& pause) {
+    // Dialing from the first call on: every call to the dialer may wait (for
+    // polkit, say) while events come in.
+    DialingMark mark(state);
     const std::string entryName = request.entryName.empty() ? kDefaultEntryName : request.entryName;
     state.lastEntryName = entryName;
     HangUp(remoteAccess, state, entryName);
@@ -80,7 +83,6 @@ DialResult Dial(platform::RemoteAccess& remoteAccess, DialerState& state,
         }
         return DialResult::StartRefused;
     }
-    DialingMark mark(state);
     return WaitForOutcome(state, pause);
 }
 

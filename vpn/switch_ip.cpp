@@ -20,9 +20,9 @@ bool ConnectionPanel::IsAbnormalDrop() {
 }
 
 void ConnectionPanel::Redial() {
-    // A redial in the middle of a waiting dial would hang up the attempt and
-    // nest a second dial inside the first.
-    if (services_.state.dialing) {
+    // A redial in the middle of a waiting dial, a click or another redial would
+    // hang up what they do and nest a second dial inside the first.
+    if (Busy()) {
         return;
     }
     const BusyMark busy(busy_);
