@@ -94,6 +94,9 @@ MainWindow::Parts::Parts(MainWindow& window, Process& process)
         QObject::connect(label, &toolkit::TransparentLabel::pressed, &window,
                          [this, protocolText] { protocol.SetProtocol(protocolText); });
     }
+    // What scripts read of the next dial (line, protocol) is announced as it changes.
+    protocol.OnChanged([this] { connection.TellChanged(); });
+    lineView.OnChosen([this] { connection.TellChanged(); });
     window.超级按钮_切换IP->SetPictures(ButtonPictures("button_switch_ip", {140, 34}));
     QObject::connect(window.超级按钮_连接, &QAbstractButton::clicked, &window,
                      [this] { connection.ConnectButtonClicked(); });

@@ -12,15 +12,10 @@ namespace tamsor::app {
 namespace {
 using platform::ClientAction;
 using platform::ClientRefusal;
-
-constexpr int kLookPeriodMs = 1000;
 }  // namespace
 
 ScriptControl::ScriptControl(Process& process, Windows& windows)
-    : process_(process), windows_(windows), service_(*this) {
-    QObject::connect(&look_, &toolkit::Timer::tick, &queue_,
-                     [this] { service_.AnnounceChanges(); });
-}
+    : process_(process), windows_(windows), service_(*this) {}
 
 ScriptControl::~ScriptControl() = default;
 
@@ -48,9 +43,6 @@ bool ScriptControl::Offer(const std::string& busAddress, std::string* error) {
                 OnSessionChanged();
             }
         });
-        if (SignedIn()) {
-            look_.SetPeriod(kLookPeriodMs);
-        }
     }
     return service_.Start(busAddress, error);
 }
@@ -68,7 +60,6 @@ bool ScriptControl::TunnelUp() const {
 }
 
 void ScriptControl::OnSessionChanged() {
-    look_.SetPeriod(SignedIn() ? kLookPeriodMs : 0);
     service_.AnnounceChanges();
 }
 

@@ -9,7 +9,6 @@
 #include "app/process.h"
 #include "platform/control/client_bus_service.h"
 #include "platform/control/client_control.h"
-#include "platform/toolkit/timer.h"
 
 namespace tamsor::app {
 
@@ -38,7 +37,7 @@ private:
     bool ShownConnected() const;
     // The window shows the tunnel as up and it is.
     bool TunnelUp() const;
-    // Announces what changed, and looks again while someone is signed in.
+    // Announces what changed with the sign-in or sign-out.
     void OnSessionChanged();
     // Why `action` may not start now, if it may not; before the line is looked at.
     std::optional<platform::ClientRefusal> RefusalOf(platform::ClientAction action) const;
@@ -52,10 +51,6 @@ private:
     platform::ClientBusService service_;
     // The context of queued actions: they are dropped if this goes first.
     QObject queue_;
-    // A tunnel that falls while no reconnect or kill-switch watches it tells
-    // nobody, and the line and the protocol are picked in the window by code
-    // that knows nothing of scripts: a look every second finds what changed.
-    toolkit::Timer look_{nullptr, "scriptStatusLook", process_.clock};
     // An action was queued and has not finished.
     bool actionPending_ = false;
     // The address the report showed for the tunnel now up; empty while none

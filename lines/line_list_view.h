@@ -125,6 +125,8 @@ public:
     // Makes `line` the chosen line as a click on its row does; false when the
     // service refused to bind a static line (the previous choice stands).
     bool ChooseListedLine(const ListedLine& line);
+    // `chosen` is called after each pick that was taken.
+    void OnChosen(std::function<void()> chosen) { chosen_ = std::move(chosen); }
 
 private:
     // What a pick takes from a row.
@@ -134,6 +136,7 @@ private:
         std::string staticIp;
     };
     bool Choose(const LineChoice& choice);
+    void TellChosen();
     void ConnectEvents();
     void OnLineModeLabel(const std::string& mode);
     void ToggleProvinceList();
@@ -166,6 +169,7 @@ private:
     HostRanks latencyRanks_;
     std::mutex pendingMutex_;
     std::vector<HostLatency> pendingLatencies_;
+    std::function<void()> chosen_;
     // Declared last: it ends (and stops calling back) before the members above go.
     std::unique_ptr<LineLatencyProber> prober_;
 };

@@ -38,16 +38,24 @@ bool LineListView::Choose(const LineChoice& choice) {
             ShowChosenLine(choice.lineName, values.chosenServer);
             controls_.connectionStatus->SetText(kStaticIpBoundText);
             services_.setProtocol(kStaticLineProtocol);
+            TellChosen();
             return true;
         }
         controls_.connectionStatus->SetText(kStaticIpRefusedText);
     } else if (values.lineMode == kDynamicMode) {
         ShowChosenLine(choice.lineName, values.chosenServer);
+        TellChosen();
         return true;
     }
     values.chosenServer = previousServer;
     values.chosenStaticIp = previousStaticIp;
     return false;
+}
+
+void LineListView::TellChosen() {
+    if (chosen_) {
+        chosen_();
+    }
 }
 
 void LineListView::ShowChosenLine(const std::string& lineName, const std::string& server) {

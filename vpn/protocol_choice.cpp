@@ -10,6 +10,9 @@ void ProtocolChoice::SetProtocol(const std::string& text) {
     const std::string protocol = text.empty() ? "SSTP" : text;
     values_.protocol = protocol;
     settings_().Write(service::kProtocol, protocol);
+    if (changed_) {
+        changed_();
+    }
     if (protocol != "PPTP" && protocol != "L2TP" && protocol != "SSTP") {
         return;
     }

@@ -31,10 +31,14 @@ public:
     // or "SSTP" whatever was saved when the saved line mode is the static one.
     static std::string Restored(const service::Settings& settings);
 
+    // `changed` is called after each SetProtocol.
+    void OnChanged(std::function<void()> changed) { changed_ = std::move(changed); }
+
 private:
     ConnectionValues& values_;
     std::function<service::Settings()> settings_;
     Marks marks_;
+    std::function<void()> changed_;
 };
 
 }  // namespace tamsor::vpn
