@@ -56,6 +56,8 @@ public:
     void ArmKillSwitch();
     // The effect of minimise-after-connect.
     void HideAfterConnect();
+    // The automatic reconnect waits out its pause before the next attempt.
+    bool ReconnectWaiting() const;
 
     toolkit::TransparentLabel* 透明标签_窗口标题;
     toolkit::TransparentLabel* 透明标签_最小化;

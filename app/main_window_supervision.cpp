@@ -55,6 +55,10 @@ void MainWindow::ArmKillSwitch() {
     parts_->killSwitch.Arm();
 }
 
+bool MainWindow::ReconnectWaiting() const {
+    return parts_->reconnect.RetryWaiting();
+}
+
 void MainWindow::HideAfterConnect() {
     if (hooks_.hideAfterConnect) {
         hooks_.hideAfterConnect();

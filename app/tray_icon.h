@@ -28,8 +28,10 @@ class TrayIcon : public QObject {
 public:
     using Availability = std::function<bool()>;
     using Request = std::function<void()>;
-    // How often the icon looks whether a tray is there.
-    static constexpr int kTrayCheckMs = 1000;
+    // How often the icon looks whether a tray is there. A tray that restarts
+    // takes seconds itself; a program that runs all day should not wake for it
+    // every second.
+    static constexpr int kTrayCheckMs = 5000;
 
     TrayIcon();
 

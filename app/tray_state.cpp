@@ -17,6 +17,11 @@ TrayState TrayStateOf(const ShownTunnel& shown) {
         vpn::VerdictOf(shown.status) != vpn::DialVerdict::Failed) {
         return TrayState::Connected;
     }
+    // Between two attempts of the automatic reconnect the tunnel is on its way
+    // back, as during a dial.
+    if (shown.retryWaiting && !shown.adapterCut) {
+        return TrayState::Connecting;
+    }
     // Cut off until the user restores the adapter, whatever was tried meanwhile.
     return shown.adapterCut ? TrayState::CutOff : TrayState::Disconnected;
 }

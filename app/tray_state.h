@@ -13,6 +13,8 @@ struct ShownTunnel {
     std::string connectTag;   // 超级按钮_连接's tag
     std::string status;       // 透明标签_连接状态
     bool adapterCut = false;  // the kill-switch disabled the adapter
+    // The automatic reconnect waits to try again after a failed redial.
+    bool retryWaiting = false;
 };
 
 TrayState TrayStateOf(const ShownTunnel& shown);

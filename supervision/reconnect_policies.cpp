@@ -45,12 +45,14 @@ void ReconnectPolicies::AutoReconnectToggled() {
 
 void ReconnectPolicies::AutoReconnectTick() {
     // With the kill-switch armed a drop is the kill-switch's alone.
-    if (services_.killSwitch.armed == "yes" || redialing_ ||
+    if (services_.killSwitch.armed == "yes" || redialing_ || services_.connection.Busy() ||
         !services_.connection.IsAbnormalDrop()) {
         return;
     }
     failedRedials_ = 0;
     services_.connection.Alert(kAutoReconnectStatus);
+    // The tunnel has fallen: those who follow it hear that before the redial.
+    services_.connection.TellChanged();
     AutoRedial();
 }
 
@@ -79,6 +81,8 @@ void ReconnectPolicies::AutoRedial() {
     controls_.status->SetText(retryText_);
     services_.connection.Alert(retryText_);
     retryTimer_.SetPeriod(pause * 1000);
+    // The tunnel is being brought back, not given up: those who show it hear so.
+    services_.connection.TellChanged();
 }
 
 void ReconnectPolicies::RetryTick() {
@@ -129,7 +133,7 @@ void ReconnectPolicies::IntervalEdited() {
 }
 
 void ReconnectPolicies::ScheduledReconnectTick() {
-    if (redialing_ || !vpn::IsVpnConnected(services_.remoteAccess)) {
+    if (redialing_ || services_.connection.Busy() || !vpn::IsVpnConnected(services_.remoteAccess)) {
         return;
     }
     controls_.currentIp->SetText(kScheduledReconnectText);

@@ -57,6 +57,11 @@ public:
 
     void AutoReconnectToggled();
     bool AutoReconnectOn() const { return controls_.autoReconnect.box->Tag() == "yes"; }
+    // A failed redial's pause runs and nothing has moved on since (the status
+    // still tells of the pause): the next attempt comes by itself.
+    bool RetryWaiting() const {
+        return retryTimer_.Period() > 0 && controls_.status->Text() == retryText_;
+    }
     // Redials after an abnormal drop, unless the kill-switch is armed; a redial
     // that fails is tried again after a growing pause until one connects, the
     // account is refused, or the user moves on (another click, the option off).

@@ -93,11 +93,17 @@ TEST_F(TunnelNoticesTest, EachFailedAutomaticRedialSendsOneNotification) {
     EXPECT_EQ(notifications().All(),
               (std::vector<Shown>{Notice(supervision::kAutoReconnectStatus), Notice(firstRetry)}));
 
+    // Between the attempts the tray shows the tunnel on its way back.
+    EXPECT_EQ(tray().Picture(), "tray_connecting");
+    EXPECT_EQ(Tip(), std::string("Tamsor - ") + vpn::kConnecting);
+
     clock.Advance(milliseconds(2000));
     ASSERT_EQ(Status(), supervision::RetryStatusText(2, 4));
+    EXPECT_EQ(tray().Picture(), "tray_connecting");
     remoteAccess().SetScript({{0, 0}, {platform::SimulatedRemoteAccess::kConnected, 0}});
     clock.Advance(milliseconds(4000));
     ASSERT_EQ(Status(), vpn::kConnectedText);
+    EXPECT_EQ(tray().Picture(), "tray_connected");
     EXPECT_EQ(notifications().All(),
               (std::vector<Shown>{Notice(supervision::kAutoReconnectStatus), Notice(firstRetry),
                                   Notice(supervision::RetryStatusText(2, 4))}));
