@@ -1,7 +1,9 @@
 // The dialer as the program drives it, for the tests that run it as an ordinary
 // user against the real NetworkManager and polkitd (the test itself runs as root,
-// which NetworkManager never sends to polkit). Started as that user:
-//   nm_user_session <bus address>
+// which NetworkManager never sends to polkit). Started as root where the user
+// exists (inside the sandbox's namespaces), it becomes that user itself, so that
+// its own file need not be reachable by the user:
+//   nm_user_session <bus address> <user name>
 // It reads commands on stdin and answers each with one line on stdout:
 //   connect SERVER  -> "connect RESULT HANDLE STATUS": the dial's outcome, its
 //                      connection handle and the status text the window would show
@@ -9,6 +11,10 @@
 //   disconnect      -> "disconnect up|down": hang up, then whether the tunnel is listed
 //   tunnel          -> "tunnel up|down|unknown"
 // End of input ends it.
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <chrono>
 #include <iostream>
@@ -55,6 +61,13 @@ const char* TunnelName(vpn::TunnelState state) {
             return "unknown";
     }
     return "?";
+}
+
+// The user's ids and groups, or false when the user is unknown or a change fails.
+bool BecomeUser(const char* name) {
+    const passwd* user = getpwnam(name);
+    return user != nullptr && user->pw_uid != 0 && initgroups(name, user->pw_gid) == 0 &&
+           setgid(user->pw_gid) == 0 && setuid(user->pw_uid) == 0 && getuid() == user->pw_uid;
 }
 
 class Session {
@@ -106,9 +119,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: nm_user_session <bus address>\n";
+    if (argc != 3) {
+        std::cerr << "usage: nm_user_session <bus address> <user name>\n";
         return 2;
+    }
+    if (!BecomeUser(argv[2])) {
+        std::cerr << "nm_user_session: cannot become " << argv[2] << "\n";
+        return 3;
     }
     QCoreApplication application(argc, argv);
     Session session(argv[1]);

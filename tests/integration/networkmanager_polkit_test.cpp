@@ -40,8 +40,9 @@ class UserSession {
 public:
     UserSession(NetworkManagerSandbox& sandbox, const std::string& user) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sandbox.StartAsUser(process_, user, QStringLiteral(NM_USER_SESSION_PATH),
-                            {QString::fromStdString(sandbox.BusAddress())});
+        sandbox.StartInside(
+            process_, QStringLiteral(NM_USER_SESSION_PATH),
+            {QString::fromStdString(sandbox.BusAddress()), QString::fromStdString(user)});
     }
     ~UserSession() {
         process_.closeWriteChannel();  // end of input ends it

@@ -101,18 +101,21 @@ long NetworkManagerSandbox::UserId(const std::string& name) const {
     return found == userIds_.end() ? -1 : found->second;
 }
 
-void NetworkManagerSandbox::StartAsUser(QProcess& process, const std::string& name,
-                                        const QString& program,
-                                        const QStringList& arguments) const {
-    const QString user = QString::fromStdString(name);
+void NetworkManagerSandbox::StartInside(QProcess& process, const QString& program,
+                                        const QStringList& arguments,
+                                        const std::string& name) const {
+    // nsenter and setpriv each replace themselves with the next program: the
+    // process's id is the program's, as a polkit agent for it needs.
+    QStringList command{QStringLiteral("-t"), QString::fromStdString(insidePid_),
+                        QStringLiteral("-n"), QStringLiteral("-m"), QStringLiteral("--")};
+    if (!name.empty()) {
+        const QString user = QString::fromStdString(name);
+        command << QStringLiteral("setpriv") << QStringLiteral("--reuid=") + user
+                << QStringLiteral("--regid=") + user << QStringLiteral("--init-groups")
+                << QStringLiteral("--");
+    }
     EndWithThisProgram(process);
-    process.start(
-        QStringLiteral("nsenter"),
-        QStringList{QStringLiteral("-t"), QString::fromStdString(insidePid_), QStringLiteral("-n"),
-                    QStringLiteral("-m"), QStringLiteral("--"), QStringLiteral("setpriv"),
-                    QStringLiteral("--reuid=") + user, QStringLiteral("--regid=") + user,
-                    QStringLiteral("--init-groups"), QStringLiteral("--"), program} +
-            arguments);
+    process.start(QStringLiteral("nsenter"), command << program << arguments);
 }
 
 bool NetworkManagerSandbox::ReadLine(std::string& line, int timeoutMs) {

@@ -66,10 +66,12 @@ public:
 
     // The user id of a user added with AddUser, or -1.
     long UserId(const std::string& name) const;
-    // Starts `program` inside the namespaces as the user `name` (added with
-    // AddUser), which only there has a name and groups, ended with the test.
-    void StartAsUser(QProcess& process, const std::string& name, const QString& program,
-                     const QStringList& arguments) const;
+    // Starts `program` inside the namespaces, where the users added with AddUser
+    // have names and groups, ended with the test: as root, or as the user `name`.
+    // A program started as a user must be reachable by that user (a checkout
+    // under /root is not); one that can, starts as root and changes user itself.
+    void StartInside(QProcess& process, const QString& program, const QStringList& arguments,
+                     const std::string& name = {}) const;
 
     // Stops the daemon, or starts it again and waits until it is ready.
     bool StopNetworkManager();
