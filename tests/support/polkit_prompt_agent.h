@@ -3,8 +3,14 @@
 // a NetworkManagerSandbox (RunPolkitd): an authentication agent registered for
 // one process, as a desktop's password dialog is for a session. Each prompt
 // polkitd opens for that process stays open `hold`, then is answered as a right
-// password (allow) or a cancelled dialog (deny). polkitd itself puts no bound on
-// a prompt; what times out first is the D-Bus call of whoever waits on it.
+// password (allow) or a cancelled dialog (deny). Neither polkitd nor
+// NetworkManager puts a bound on a prompt (one held 330 s was answered and the
+// call went on); what times out first is the D-Bus call of whoever waits on it.
+// NetworkManager does not withdraw the question when its client gives up or goes
+// away: a prompt answered later still carries the call out.
+//
+// The agent speaks for one process id: give it the process that calls
+// NetworkManager (NetworkManagerSandbox::StartInside keeps the program's id).
 //
 // Nothing here needs the calling thread's events: the agent is a process of its
 // own (networkmanager/polkit_prompt_agent.py) and its reports go to a file, so a
