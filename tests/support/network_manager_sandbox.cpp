@@ -88,6 +88,36 @@ std::string NetworkManagerSandbox::Log() const {
     return log.readAll().right(6000).toStdString();
 }
 
+std::string NetworkManagerSandbox::PolkitLog() const {
+    QFile log(work_.path() + QStringLiteral("/polkitd.log"));
+    if (!log.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return log.readAll().right(6000).toStdString();
+}
+
+long NetworkManagerSandbox::UserId(const std::string& name) const {
+    const auto found = userIds_.find(name);
+    return found == userIds_.end() ? -1 : found->second;
+}
+
+void NetworkManagerSandbox::StartInside(QProcess& process, const QString& program,
+                                        const QStringList& arguments,
+                                        const std::string& name) const {
+    // nsenter and setpriv each replace themselves with the next program: the
+    // process's id is the program's, as a polkit agent for it needs.
+    QStringList command{QStringLiteral("-t"), QString::fromStdString(insidePid_),
+                        QStringLiteral("-n"), QStringLiteral("-m"), QStringLiteral("--")};
+    if (!name.empty()) {
+        const QString user = QString::fromStdString(name);
+        command << QStringLiteral("setpriv") << QStringLiteral("--reuid=") + user
+                << QStringLiteral("--regid=") + user << QStringLiteral("--init-groups")
+                << QStringLiteral("--");
+    }
+    EndWithThisProgram(process);
+    process.start(QStringLiteral("nsenter"), command << program << arguments);
+}
+
 bool NetworkManagerSandbox::ReadLine(std::string& line, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!process_.canReadLine()) {
@@ -126,6 +156,16 @@ bool NetworkManagerSandbox::Start(std::string& error) {
     if (separateInternet_) {
         environment.insert(QStringLiteral("NM_SANDBOX_INTERNET"), QStringLiteral("yes"));
     }
+    if (polkitd_) {
+        environment.insert(QStringLiteral("NM_SANDBOX_POLKITD"), QStringLiteral("yes"));
+        environment.insert(QStringLiteral("NM_SANDBOX_POLKIT_RULES"),
+                           QString::fromStdString(polkitRules_));
+    }
+    QStringList users;
+    for (const std::string& user : users_) {
+        users << QString::fromStdString(user);
+    }
+    environment.insert(QStringLiteral("NM_SANDBOX_USERS"), users.join(u' '));
     process_.setProcessEnvironment(environment);
     process_.start(kScriptDir + QStringLiteral("/nm-sandbox"), arguments);
     std::string line;
@@ -134,6 +174,12 @@ bool NetworkManagerSandbox::Start(std::string& error) {
             busAddress_ = line.substr(4);
         } else if (line.starts_with("pid ")) {
             insidePid_ = line.substr(4);
+        } else if (line.starts_with("user ")) {
+            // "user NAME UID GID"
+            const QStringList words = QString::fromStdString(line).split(u' ');
+            if (words.size() == 4) {
+                userIds_[words[1].toStdString()] = words[2].toLong();
+            }
         }
     }
     if (line != "ready" || busAddress_.empty()) {

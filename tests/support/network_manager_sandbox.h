@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,18 @@ public:
     // IPv6 too: the base connection brings fd00:99::2/64 with an IPv6 default
     // route and name server at fd00:99::1 (nm-sandbox tells the whole layout).
     void SeparateInternet() { separateInternet_ = true; }
+    // Before Start: the daemon asks a real polkitd (started on the sandbox's bus
+    // first) whether an ordinary user may act. polkitd reads no rules of the
+    // system's, only `rulesFile` when one is named.
+    void RunPolkitd(const std::string& rulesFile = {}) {
+        polkitd_ = true;
+        polkitRules_ = rulesFile;
+    }
+    // Before Start: an ordinary user that exists inside the namespaces only, with
+    // a group of its own and, when named, membership of `group`.
+    void AddUser(const std::string& name, const std::string& group = {}) {
+        users_.push_back(group.empty() ? name : name + ":" + group);
+    }
 
     // Starts everything and waits until the base connection is up; on failure
     // `error` says what went wrong (with the daemon's log).
@@ -49,6 +62,16 @@ public:
     std::string RunDir() const;
     std::string ResolvConfPath() const;
     std::string Log() const;
+    std::string PolkitLog() const;
+
+    // The user id of a user added with AddUser, or -1.
+    long UserId(const std::string& name) const;
+    // Starts `program` inside the namespaces, where the users added with AddUser
+    // have names and groups, ended with the test: as root, or as the user `name`.
+    // A program started as a user must be reachable by that user (a checkout
+    // under /root is not); one that can, starts as root and changes user itself.
+    void StartInside(QProcess& process, const QString& program, const QStringList& arguments,
+                     const std::string& name = {}) const;
 
     // Stops the daemon, or starts it again and waits until it is ready.
     bool StopNetworkManager();
@@ -73,6 +96,10 @@ private:
     bool refuseNonRoot_ = false;
     bool writeResolvConf_ = false;
     bool separateInternet_ = false;
+    bool polkitd_ = false;
+    std::string polkitRules_;
+    std::vector<std::string> users_;
+    std::map<std::string, long> userIds_;
     QTemporaryDir work_;
     QProcess process_;
     std::string busAddress_;
