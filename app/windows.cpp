@@ -95,10 +95,9 @@ ConfirmWindow& Windows::Confirm() {
 
 void Windows::ShowTunnelOnTray() {
     MainWindow& main = Main();
-    const TrayState state =
-        TrayStateOf({main.Connection().Dialing(), main.超级按钮_连接->Tag(),
-                     main.透明标签_连接状态->Text(), process.killSwitch.disabled == "yes",
-                     main.ReconnectWaiting()});
+    const TrayState state = TrayStateOf(
+        {main.Connection().Dialing(), main.超级按钮_连接->Tag(), main.透明标签_连接状态->Text(),
+         process.killSwitch.disabled == "yes", main.ReconnectWaiting()});
     tray.ShowTunnel(TrayPictureOf(state), TrayTipOf(state, main.透明标签_当前IP->Text()));
 }
 
