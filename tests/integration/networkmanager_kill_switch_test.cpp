@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "platform/adapters/networkmanager_adapters.h"
+#include "platform/blocking/networkmanager_network_block.h"
 #include "platform/internet/curl_internet.h"
 #include "platform/system/ini_profile_file.h"
 #include "platform/system/simulated_system.h"
@@ -34,6 +35,7 @@ protected:
 
 TEST_F(NetworkManagerKillSwitchTest, ADropWhileArmedLeavesTheChosenAdapterDisconnected) {
     platform::NetworkManagerAdapters adapters(sandbox_->BusAddress());
+    platform::NetworkManagerNetworkBlock block(sandbox_->BusAddress());
     QTemporaryDir settingsDir;
     platform::IniProfileFile profileFile;
     const std::string settingsPath =
@@ -71,7 +73,7 @@ TEST_F(NetworkManagerKillSwitchTest, ADropWhileArmedLeavesTheChosenAdapterDiscon
                                      {}});
     supervision::KillSwitch killSwitch(
         {&box, &toggle, &restore, &watcher, &status, &currentIp, &location},
-        {values, *dialer_, adapters, dialerState, connection,
+        {values, *dialer_, adapters, block, dialerState, connection,
          [&] { return service::Settings(profileFile, settingsPath); },
          [&](bool ticked) { box.SetTag(ticked ? "yes" : "no"); }, [] {}});
     killSwitch.Arm();
