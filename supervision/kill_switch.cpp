@@ -13,20 +13,29 @@ KillSwitch::KillSwitch(Controls controls, Services services)
     connect(controls_.restoreLabel, &toolkit::TransparentLabel::pressed, this,
             [this] { RestoreClicked(); });
     connect(controls_.watcher, &toolkit::Timer::tick, this, [this] { Tick(); });
-    // A dial that brought a tunnel up is when the block goes in place: a drop
-    // must find it there already.
-    services_.connection.AddListener({[this] { HoldAroundTunnel(); }, {}});
+    // A dial that brought a tunnel up is when the block goes in place (a drop
+    // must find it there already), and a hang-up asked for is when it goes.
+    services_.connection.AddListener({[this] { FollowTunnel(); }, {}});
 }
 
-void KillSwitch::HoldAroundTunnel() {
+void KillSwitch::FollowTunnel() {
     const KillSwitchValues& values = services_.values;
-    if (ticking_ || StateOf(values) != KillSwitchState::Armed || values.blockAll != "yes" ||
-        !services_.connection.ShowsTunnelUp()) {
+    if (ticking_ || StateOf(values) != KillSwitchState::Armed || values.blockAll != "yes") {
         return;
     }
-    // Holding again around the same tunnel changes nothing; a failure here is
-    // told by the drop, which reads the block back.
-    services_.block.Hold();
+    if (services_.connection.ShowsTunnelUp()) {
+        // Holding again around the same tunnel changes nothing; a failure here
+        // is told by the drop, which reads the block back.
+        services_.block.Hold();
+        return;
+    }
+    // A hang-up the user asked for ends the block with the tunnel. A drop does
+    // not come here: the window shows the tunnel up until the drop is handled,
+    // and a handled drop has fired. A dial under way keeps it.
+    if (!services_.connection.Dialing() && controls_.status->Text() == vpn::kDisconnected &&
+        services_.block.State() == platform::BlockState::Held) {
+        services_.block.Lift();
+    }
 }
 
 AdapterAdminResult KillSwitch::Cut() {
@@ -69,7 +78,7 @@ void KillSwitch::Tick() {
     }
     if (!services_.connection.IsAbnormalDrop()) {
         // The backstop of the hold the dial's end placed.
-        HoldAroundTunnel();
+        FollowTunnel();
         return;
     }
     ticking_ = true;
@@ -133,7 +142,7 @@ void KillSwitch::Arm() {
     settings.Write(service::kKillSwitchAdapter, services_.values.adapter);
     settings.Write(service::kKillSwitchBlockAll, services_.values.blockAll == "yes" ? "yes" : "no");
     controls_.watcher->SetPeriod(kWatchPeriodMs);
-    HoldAroundTunnel();
+    FollowTunnel();
 }
 
 void KillSwitch::RestoreArmed() {

@@ -67,8 +67,9 @@ public:
     void ShowLeftBlock();
 
 private:
-    // Armed in the blocking mode with a tunnel up: the block is held.
-    void HoldAroundTunnel();
+    // Armed in the blocking mode: the block is held while a tunnel is up, and
+    // lifted after a hang-up the user asked for.
+    void FollowTunnel();
     // The drop's cut in the current mode: done, or why not.
     AdapterAdminResult Cut();
 

@@ -323,6 +323,15 @@ TEST_F(KillSwitchTest, TheBlockingModeHoldsAroundTheTunnelSoADropFindsItInPlace)
     EXPECT_EQ(main().透明标签_连接状态->Text(), "已解除网络阻断");
     EXPECT_EQ(supervision::StateOf(process->killSwitch), supervision::KillSwitchState::Armed);
     EXPECT_TRUE(adapters().Commands().empty());
+
+    // A hang-up the user asks for takes the block along with the tunnel.
+    block().SetTunnelUp(true);
+    TunnelUp();
+    Tick();
+    ASSERT_EQ(block().State(), platform::BlockState::Held);
+    Click(main().超级按钮_连接);
+    EXPECT_EQ(main().透明标签_连接状态->Text(), "已断开");
+    EXPECT_EQ(block().State(), platform::BlockState::Lifted);
 }
 
 // A block that could not be placed is no block: the drop says so and the switch

@@ -33,62 +33,75 @@ protected:
     }
 };
 
-TEST_F(NetworkManagerKillSwitchTest, ADropWhileArmedLeavesTheChosenAdapterDisconnected) {
-    platform::NetworkManagerAdapters adapters(sandbox_->BusAddress());
-    platform::NetworkManagerNetworkBlock block(sandbox_->BusAddress());
+// The main window's kill-switch controls and the connect button's handlers on
+// the real dialer, adapters and block; nothing here dials through them, so the
+// service is never asked.
+struct KillSwitchWindow {
+    KillSwitchWindow(NetworkManagerRemoteAccess& dialer, const std::string& busAddress)
+        : adapters(busAddress),
+          block(busAddress),
+          settingsPath(settingsDir.filePath(QStringLiteral("Tamsor.INI")).toStdString()),
+          connection({&connectButton, &status, &currentIp, &location},
+                     {dialer,
+                      internet,
+                      service::ServiceClient(internet, osVersion, config),
+                      workers,
+                      dialerState,
+                      windowValues,
+                      [] { return vpn::Credentials{}; },
+                      {},
+                      {}}),
+          killSwitch({&box, &toggle, &restore, &watcher, &status, &currentIp, &location},
+                     {values, dialer, adapters, block, dialerState, connection,
+                      [this] { return service::Settings(profileFile, settingsPath); },
+                      [this](bool ticked) { box.SetTag(ticked ? "yes" : "no"); }, [] {}}) {}
+
+    // Connected as the main window shows it after a dial.
+    void ShowConnected() {
+        connectButton.SetTag("断开");
+        status.SetText("连接成功");
+    }
+
+    platform::NetworkManagerAdapters adapters;
+    platform::NetworkManagerNetworkBlock block;
     QTemporaryDir settingsDir;
     platform::IniProfileFile profileFile;
-    const std::string settingsPath =
-        settingsDir.filePath(QStringLiteral("Tamsor.INI")).toStdString();
-
+    std::string settingsPath;
     QWidget window;
-    toolkit::PictureBox box(&window, "图片框_异常掉线禁止网卡", {30, 346, 15, 15});
-    toolkit::TransparentLabel toggle(&window, "透明标签_异常掉线禁止网卡", {50, 346, 100, 15});
-    toolkit::TransparentLabel restore(&window, "透明标签_恢复网卡", {160, 346, 60, 15});
-    toolkit::Timer watcher(&window, "时钟_异常掉线禁用网卡");
-    toolkit::TransparentLabel status(&window, "透明标签_连接状态", {0, 0, 300, 15});
-    toolkit::TransparentLabel currentIp(&window, "透明标签_当前IP", {0, 20, 300, 15});
-    toolkit::TransparentLabel location(&window, "透明标签_归属地", {0, 40, 300, 15});
-    toolkit::ImageButton connectButton(&window, "超级按钮_连接", {0, 60, 100, 30});
-
+    toolkit::PictureBox box{&window, "图片框_异常掉线禁止网卡", {30, 346, 15, 15}};
+    toolkit::TransparentLabel toggle{&window, "透明标签_异常掉线禁止网卡", {50, 346, 100, 15}};
+    toolkit::TransparentLabel restore{&window, "透明标签_恢复网卡", {160, 346, 60, 15}};
+    toolkit::Timer watcher{&window, "时钟_异常掉线禁用网卡"};
+    toolkit::TransparentLabel status{&window, "透明标签_连接状态", {0, 0, 300, 15}};
+    toolkit::TransparentLabel currentIp{&window, "透明标签_当前IP", {0, 20, 300, 15}};
+    toolkit::TransparentLabel location{&window, "透明标签_归属地", {0, 40, 300, 15}};
+    toolkit::ImageButton connectButton{&window, "超级按钮_连接", {0, 60, 100, 30}};
     supervision::KillSwitchValues values;
-    values.adapter = "veth0";
     vpn::DialerState dialerState;
-    // The connect button's handlers on the real dialer: the drop test and the
-    // refresh. Nothing here dials through them, so the service is never asked.
     const platform::Configuration config = platform::Configuration::Defaults();
-    platform::CurlInternet internet(config);
+    platform::CurlInternet internet{config};
     platform::SimulatedOsVersion osVersion;
     toolkit::Workers workers;
     vpn::ConnectionValues windowValues;
-    vpn::ConnectionPanel connection({&connectButton, &status, &currentIp, &location},
-                                    {*dialer_,
-                                     internet,
-                                     service::ServiceClient(internet, osVersion, config),
-                                     workers,
-                                     dialerState,
-                                     windowValues,
-                                     [] { return vpn::Credentials{}; },
-                                     {},
-                                     {}});
-    supervision::KillSwitch killSwitch(
-        {&box, &toggle, &restore, &watcher, &status, &currentIp, &location},
-        {values, *dialer_, adapters, block, dialerState, connection,
-         [&] { return service::Settings(profileFile, settingsPath); },
-         [&](bool ticked) { box.SetTag(ticked ? "yes" : "no"); }, [] {}});
-    killSwitch.Arm();
+    vpn::ConnectionPanel connection;
+    supervision::KillSwitch killSwitch;
+};
 
-    // Connected as the main window shows it after a dial.
+TEST_F(NetworkManagerKillSwitchTest, ADropWhileArmedLeavesTheChosenAdapterDisconnected) {
+    KillSwitchWindow w(*dialer_, sandbox_->BusAddress());
+    w.values.adapter = "veth0";
+    w.killSwitch.Arm();
+
     Progress progress;
     const ConnectionHandle handle = DialToEnd(EntryFor(1, "vpn1.example"), "secret", progress);
     ASSERT_NE(handle, 0u);
-    connectButton.SetTag("断开");
-    status.SetText("连接成功");
+    w.ShowConnected();
 
     // While the tunnel is up a tick does nothing.
-    killSwitch.Tick();
-    EXPECT_EQ(values.disabled, "");
+    w.killSwitch.Tick();
+    EXPECT_EQ(w.values.disabled, "");
     EXPECT_EQ(Veth0State(), 100u);
+    EXPECT_EQ(w.block.State(), platform::BlockState::Lifted) << "the adapter mode holds no block";
 
     // Another client takes the tunnel down: an abnormal drop.
     const std::vector<QString> tunnels = ActiveVpnPaths();
@@ -97,17 +110,58 @@ TEST_F(NetworkManagerKillSwitchTest, ADropWhileArmedLeavesTheChosenAdapterDiscon
     // The dialer has heard of it (its list follows the daemon's signals).
     ASSERT_TRUE(WaitUntil([&] { return ListedNames().empty(); }));
 
-    killSwitch.Tick();
-    EXPECT_EQ(values.disabled, "yes");
-    EXPECT_EQ(status.Text(), supervision::FiredStatusText("veth0"));
+    w.killSwitch.Tick();
+    EXPECT_EQ(w.values.disabled, "yes");
+    EXPECT_EQ(w.status.Text(), supervision::FiredStatusText("veth0"));
     EXPECT_EQ(Veth0State(), kDisconnected);
     // A re-activation that must not happen: a bounded wait expected to run out.
     EXPECT_FALSE(WaitUntil([&] { return Veth0State() != kDisconnected; }, std::chrono::seconds(3)));
 
     // The restore label brings the adapter back.
-    killSwitch.RestoreClicked();
-    EXPECT_EQ(status.Text(), supervision::RestoreStatusText("veth0", {true, ""}));
+    w.killSwitch.RestoreClicked();
+    EXPECT_EQ(w.status.Text(), supervision::RestoreStatusText("veth0", {true, ""}));
     EXPECT_TRUE(WaitUntil([&] { return Veth0State() == 100u; }));
+}
+
+TEST_F(NetworkManagerKillSwitchTest, InTheBlockingModeADropFindsTheBlockInPlaceAndRestoreLiftsIt) {
+    KillSwitchWindow w(*dialer_, sandbox_->BusAddress());
+    w.values.blockAll = "yes";
+    w.killSwitch.Arm();
+    EXPECT_EQ(w.block.State(), platform::BlockState::Lifted) << "held without a tunnel";
+
+    Progress progress;
+    ASSERT_NE(DialToEnd(EntryFor(1, "198.51.100.9"), "secret", progress), 0u);
+    w.ShowConnected();
+    w.killSwitch.Tick();
+    EXPECT_EQ(w.block.State(), platform::BlockState::Held);
+
+    const std::vector<QString> tunnels = ActiveVpnPaths();
+    ASSERT_EQ(tunnels.size(), 1u);
+    Deactivate(tunnels.front());
+    ASSERT_TRUE(WaitUntil([&] { return ListedNames().empty(); }));
+    w.killSwitch.Tick();
+    EXPECT_EQ(w.values.disabled, "yes");
+    EXPECT_EQ(w.status.Text(), supervision::kBlockFiredStatus);
+    EXPECT_EQ(w.block.State(), platform::BlockState::Held);
+    EXPECT_EQ(Veth0State(), 100u) << "the blocking mode leaves the adapter up";
+
+    w.killSwitch.RestoreClicked();
+    EXPECT_EQ(w.status.Text(), supervision::kBlockLifted);
+    EXPECT_EQ(w.block.State(), platform::BlockState::Lifted);
+}
+
+// Where NetworkManager is gone the block is not claimed: unavailable, its state
+// unknown, and holding or lifting says why.
+TEST_F(NetworkManagerKillSwitchTest, WithoutNetworkManagerTheBlockIsUnavailableAndSaysWhy) {
+    platform::NetworkManagerNetworkBlock block(sandbox_->BusAddress());
+    EXPECT_TRUE(block.Available());
+    ASSERT_TRUE(sandbox_->StopNetworkManager());
+    EXPECT_FALSE(block.Available());
+    EXPECT_EQ(block.State(), platform::BlockState::Unknown);
+    for (const platform::BlockResult& result : {block.Hold(), block.Lift()}) {
+        EXPECT_FALSE(result.done);
+        EXPECT_EQ(result.why, platform::kBlockNoService);
+    }
 }
 
 }  // namespace
