@@ -107,6 +107,13 @@ protected:
         return handle;
     }
 
+    // The kernel's route to `address` on the machine, as `ip route get` tells it.
+    std::string RouteTo(const std::string& address) {
+        std::string output;
+        sandbox_->RunInside("ip -o route get " + address + " 2>&1", &output);
+        return output;
+    }
+
     void HangUpAndWait(ConnectionHandle handle) {
         dialer_->HangUp(handle);
         EXPECT_TRUE(WaitUntil([&] { return ActiveVpnPaths().empty(); }));
@@ -164,8 +171,11 @@ TEST_F(NetworkManagerLeakTest, ABlockHeldAroundTheTunnelLetsNothingOutAfterADrop
     // Never on disk: a reboot clears it.
     EXPECT_TRUE(FileNames(sandbox_->EtcDir() + "/system-connections") ==
                 std::vector<std::string>{"base.nmconnection"});
+    // The tunnel's default route still wins over the block's.
+    EXPECT_NE(RouteTo("198.51.100.7").find(" dev tun"), std::string::npos)
+        << RouteTo("198.51.100.7");
     Arrived arrived = Probe();
-    EXPECT_EQ(arrived.ipv4, 0) << "the tunnel still wins\n" << arrived.text;
+    EXPECT_EQ(arrived.ipv4, 0) << arrived.text;
     EXPECT_EQ(arrived.dns, 0) << arrived.text;
 
     // The tunnel drops under the program, which is gone too: the objects end
@@ -175,6 +185,8 @@ TEST_F(NetworkManagerLeakTest, ABlockHeldAroundTheTunnelLetsNothingOutAfterADrop
     ASSERT_EQ(tunnels.size(), 1u);
     Deactivate(tunnels.front());
     ASSERT_TRUE(WaitUntil([&] { return ActiveVpnPaths().empty(); }));
+    EXPECT_NE(RouteTo("198.51.100.7").find("No route to host"), std::string::npos)
+        << RouteTo("198.51.100.7");
     arrived = Probe();
     EXPECT_EQ(arrived.ipv4, 0) << arrived.text;
     EXPECT_EQ(arrived.ipv6, 0) << arrived.text;
@@ -190,6 +202,8 @@ TEST_F(NetworkManagerLeakTest, ABlockHeldAroundTheTunnelLetsNothingOutAfterADrop
     Progress redial;
     const ConnectionHandle again = Connect(true, redial, server);
     ASSERT_NE(again, 0u);
+    EXPECT_NE(RouteTo("198.51.100.7").find(" dev tun"), std::string::npos)
+        << RouteTo("198.51.100.7");
     arrived = Probe();
     EXPECT_EQ(arrived.ipv4, 0) << arrived.text;
     EXPECT_EQ(arrived.ipv6, 0) << arrived.text;
