@@ -1,6 +1,7 @@
 // The kill-switch end to end on the real back ends: a tunnel dialled through
 // NetworkManager drops while the kill-switch is armed, and the watcher's tick
 // disconnects the chosen adapter, which NetworkManager then leaves down.
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -21,6 +22,25 @@ namespace {
 
 class NetworkManagerKillSwitchTest : public NetworkManagerDialerTest {
 protected:
+    struct CtlRun {
+        int exitCode = -1;
+        std::string out;
+    };
+    // tamsorctl killswitch as a script runs it, on the sandbox's system bus.
+    CtlRun Ctl(const QStringList& arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                           QString::fromStdString(sandbox_->BusAddress()));
+        QProcess ctl;
+        ctl.setProcessEnvironment(environment);
+        ctl.start(QStringLiteral(TAMSORCTL_PATH),
+                  QStringList{QStringLiteral("killswitch")} << arguments);
+        EXPECT_TRUE(WaitUntil([&] { return ctl.state() == QProcess::NotRunning; },
+                              std::chrono::seconds(60)));
+        return {ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1,
+                ctl.readAllStandardOutput().toStdString()};
+    }
+
     uint Veth0State() {
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.NetworkManager"),
@@ -162,6 +182,31 @@ TEST_F(NetworkManagerKillSwitchTest, WithoutNetworkManagerTheBlockIsUnavailableA
         EXPECT_FALSE(result.done);
         EXPECT_EQ(result.why, platform::kBlockNoService);
     }
+}
+
+// A block left by a program that is gone is read and lifted from a script.
+TEST_F(NetworkManagerKillSwitchTest, TamsorctlReadsAndLiftsABlockLeftBehind) {
+    {
+        platform::NetworkManagerNetworkBlock block(sandbox_->BusAddress());
+        Progress progress;
+        ASSERT_NE(DialToEnd(EntryFor(1, "198.51.100.9"), "secret", progress), 0u);
+        ASSERT_TRUE(block.Hold().done);
+    }
+    struct Step {
+        const char* argument;
+        int exitCode;
+        const char* out;
+    };
+    for (const Step& step : {Step{"status", 0, "blocked\n"}, Step{"off", 0, "not blocked\n"},
+                             Step{"status", 0, "not blocked\n"}, Step{"on", 2, ""}}) {
+        const CtlRun run = Ctl({QString::fromUtf8(step.argument)});
+        EXPECT_EQ(run.exitCode, step.exitCode) << step.argument;
+        EXPECT_EQ(run.out, step.out) << step.argument;
+    }
+    EXPECT_EQ(platform::NetworkManagerNetworkBlock(sandbox_->BusAddress()).State(),
+              platform::BlockState::Lifted);
+    ASSERT_TRUE(sandbox_->StopNetworkManager());
+    EXPECT_EQ(Ctl({QStringLiteral("status")}).exitCode, 1) << "unavailable, never pretended";
 }
 
 }  // namespace
