@@ -30,11 +30,14 @@ void MainWindow::OnCreate() {
     const bool startWithSystem = service::IsYes(settings.Read(service::kStartWithSystem));
     const bool killSwitchArmed = service::IsYes(settings.Read(service::kKillSwitch));
     process_.killSwitch.adapter = settings.Read(service::kKillSwitchAdapter);
+    process_.killSwitch.blockAll =
+        service::IsYes(settings.Read(service::kKillSwitchBlockAll)) ? "yes" : "no";
     const bool autoReconnect = service::IsYes(settings.Read(service::kAutoReconnect));
 
     if (killSwitchArmed) {
         parts_->killSwitch.RestoreArmed();
     }
+    parts_->killSwitch.ShowLeftBlock();
     if (startWithSystem) {
         startWithSystemBox.Set(true);
         RegisterStartWithSystem();

@@ -16,6 +16,7 @@ supervision::KillSwitch::Services MainWindow::Parts::KillSwitchServices(
     return {process.killSwitch,
             *process.platform.remoteAccess,
             *process.platform.adapters,
+            *process.platform.networkBlock,
             process.dialer,
             connection,
             [&process] { return SettingsOf(process); },

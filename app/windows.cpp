@@ -133,7 +133,7 @@ HistoryWindow& Windows::History() {
 supervision::AdapterWindow& Windows::AdapterPicker() {
     if (!adapterPicker_) {
         adapterPicker_ = std::make_unique<supervision::AdapterWindow>(
-            process.killSwitch, *process.platform.adapters,
+            process.killSwitch, *process.platform.adapters, *process.platform.networkBlock,
             supervision::AdapterWindow::Hooks{[this] { Main().ArmKillSwitch(); }});
         adapterPicker_->SetOwner(&Main());
     }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/adapters/adapters.h"
+#include "platform/blocking/network_block.h"
 #include "platform/internet/internet.h"
 #include "platform/notifications/notifications.h"
 #include "platform/remote_access/remote_access.h"
@@ -17,6 +18,7 @@ struct Platform {
     Configuration config;
     std::unique_ptr<RemoteAccess> remoteAccess;
     std::unique_ptr<Adapters> adapters;
+    std::unique_ptr<NetworkBlock> networkBlock;
     std::unique_ptr<Internet> internet;
     std::unique_ptr<ProfileFile> profileFile;
     std::unique_ptr<TempDirectory> tempDirectory;

@@ -3,6 +3,8 @@
 #include "platform/adapters/kernel_adapters.h"
 #include "platform/adapters/networkmanager_adapters.h"
 #include "platform/adapters/simulated_adapters.h"
+#include "platform/blocking/networkmanager_network_block.h"
+#include "platform/blocking/simulated_network_block.h"
 #include "platform/internet/curl_internet.h"
 #include "platform/internet/simulated_internet.h"
 #include "platform/notifications/dbus_notifications.h"
@@ -48,6 +50,13 @@ Platform MakePlatform(const Configuration& config) {
     } else {
         platform.adapters = std::make_unique<UnavailableAdapters>();
     }
+    // The block needs NetworkManager and says so when it is not there; it runs
+    // simulated with the simulated adapters.
+    if (config.adapters == "simulated") {
+        platform.networkBlock = std::make_unique<SimulatedNetworkBlock>();
+    } else {
+        platform.networkBlock = std::make_unique<NetworkManagerNetworkBlock>();
+    }
     platform.internet = std::make_unique<CurlInternet>(config);
     platform.profileFile = std::make_unique<IniProfileFile>();
     platform.tempDirectory = std::make_unique<RealTempDirectory>();
@@ -78,6 +87,7 @@ Platform MakeSimulatedPlatform(const Configuration& config, const std::string& t
     platform.config = config;
     platform.remoteAccess = std::make_unique<SimulatedRemoteAccess>();
     platform.adapters = std::make_unique<SimulatedAdapters>();
+    platform.networkBlock = std::make_unique<SimulatedNetworkBlock>();
     // Real HTTP, with a reachability probe the test sets.
     platform.internet = std::make_unique<SimulatedInternet>(std::make_unique<CurlInternet>(config));
     platform.profileFile = std::make_unique<IniProfileFile>();

@@ -49,12 +49,14 @@ inline constexpr SettingKey kStartWithSystem{"是否开机启动", "AutoStart"};
 inline constexpr SettingKey kKillSwitch{"是否掉线禁用网卡", "JingYongWangKa"};
 // the adapter to disable
 inline constexpr SettingKey kKillSwitchAdapter{"掉线要禁用的网卡名称", "WangKaName"};
+// on a drop, block every network but the tunnel's in place of the adapter
+inline constexpr SettingKey kKillSwitchBlockAll{"掉线阻断全部网络", "ZuDuanQuanBuWangLuo"};
 // reconnect automatically on a drop
 inline constexpr SettingKey kAutoReconnect{"掉线自动重连", "AutoReconnection"};
 // hold IPv6 inside the tunnel while connected; on unless "no"
 inline constexpr SettingKey kBlockIpv6Leak{"阻止IPv6泄漏", "ZuZhiIPv6XieLou"};
 
-inline constexpr std::array<SettingKey, 16> kAllSettingKeys{kRememberPassword,
+inline constexpr std::array<SettingKey, 17> kAllSettingKeys{kRememberPassword,
                                                             kAccount,
                                                             kPassword,
                                                             kAutoSignIn,
@@ -68,6 +70,7 @@ inline constexpr std::array<SettingKey, 16> kAllSettingKeys{kRememberPassword,
                                                             kStartWithSystem,
                                                             kKillSwitch,
                                                             kKillSwitchAdapter,
+                                                            kKillSwitchBlockAll,
                                                             kAutoReconnect,
                                                             kBlockIpv6Leak};
 

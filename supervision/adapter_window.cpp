@@ -15,7 +15,8 @@ using toolkit::TransparentLabel;
 constexpr int kAdapterColumnWidth = 100;
 }  // namespace
 
-AdapterWindow::AdapterWindow(KillSwitchValues& values, platform::Adapters& adapters, Hooks hooks)
+AdapterWindow::AdapterWindow(KillSwitchValues& values, platform::Adapters& adapters,
+                             platform::NetworkBlock& block, Hooks hooks)
     : Window("AdapterWindow", kSize),
       透明标签2(new TransparentLabel(this, "透明标签2", {82, 12, 152, 16}, "该功能需要管理员权限")),
       透明标签3(new TransparentLabel(this, "透明标签3", {40, 31, 256, 24},
@@ -33,6 +34,7 @@ AdapterWindow::AdapterWindow(KillSwitchValues& values, platform::Adapters& adapt
       超级列表框_网卡列表(new ReportList(this, "超级列表框_网卡列表", {161, 116, 100, 70})),
       values_(values),
       adapters_(adapters),
+      block_(block),
       hooks_(std::move(hooks)) {
     StyleControls();
     超级列表框_网卡列表->AddColumn({}, kAdapterColumnWidth);
@@ -82,9 +84,12 @@ void AdapterWindow::StyleControls() {
 
 void AdapterWindow::OnCreate() {
     SetCaption(kAdapterWindowCaption);
-    if (!values_.adapter.empty()) {
+    if (values_.blockAll == "yes") {
+        透明标签_已选网卡名称->SetText(kBlockAllRow);
+    } else if (!values_.adapter.empty()) {
         透明标签_已选网卡名称->SetText(values_.adapter);
     }
+    超级列表框_网卡列表->WriteCell(超级列表框_网卡列表->AppendRow(), 0, kBlockAllRow);
     for (const platform::AdapterInfo& adapter : EnumerateAdapters(adapters_)) {
         const int row = 超级列表框_网卡列表->AppendRow();
         超级列表框_网卡列表->WriteCell(row, 0, adapter.friendlyName);
@@ -105,16 +110,31 @@ void AdapterWindow::ToggleDropDown() {
 }
 
 void AdapterWindow::OnRowChosen(int row) {
+    if (row < 0) {
+        return;  // the list was emptied or its choice cleared
+    }
+    超级列表框_网卡列表->SetVisible(false);
+    if (row == 0) {
+        // Never offered as if it worked where it cannot.
+        if (!block_.Available()) {
+            透明标签_确定结果->SetText(kBlockUnavailable);
+            return;
+        }
+        透明标签_已选网卡名称->SetText(kBlockAllRow);
+        values_.blockAll = "yes";
+        透明标签_确定结果->SetText({});
+        return;
+    }
     const std::string name = 超级列表框_网卡列表->ReadCell(row, 0);
     透明标签_已选网卡名称->SetText(name);
-    超级列表框_网卡列表->SetVisible(false);
     // Kept in memory only: nothing is saved before OK.
     values_.adapter = name;
+    values_.blockAll = "no";
     透明标签_确定结果->SetText({});
 }
 
 void AdapterWindow::OnConfirm() {
-    if (values_.adapter.empty()) {
+    if (values_.adapter.empty() && values_.blockAll != "yes") {
         透明标签_确定结果->SetText(kNoAdapterChosen);
         return;
     }

@@ -1,10 +1,12 @@
 #pragma once
 // The adapter picker: lists the machine's adapters by their friendly names in a
-// drop-down; OK with a chosen adapter is the only way to arm the kill-switch.
+// drop-down, after a first row that blocks every network instead; OK with a
+// chosen row is the only way to arm the kill-switch.
 // Loaded once per run: later openings show the same list.
 #include <functional>
 
 #include "platform/adapters/adapters.h"
+#include "platform/blocking/network_block.h"
 #include "platform/toolkit/image_button.h"
 #include "platform/toolkit/report_list.h"
 #include "platform/toolkit/transparent_label.h"
@@ -27,7 +29,9 @@ public:
         std::function<void()> armKillSwitch;
     };
 
-    AdapterWindow(KillSwitchValues& values, platform::Adapters& adapters, Hooks hooks);
+    // The first row offers the blocking mode, `block` tells whether it can run.
+    AdapterWindow(KillSwitchValues& values, platform::Adapters& adapters,
+                  platform::NetworkBlock& block, Hooks hooks);
 
     toolkit::TransparentLabel* 透明标签2;
     toolkit::TransparentLabel* 透明标签3;
@@ -55,6 +59,7 @@ private:
 
     KillSwitchValues& values_;
     platform::Adapters& adapters_;
+    platform::NetworkBlock& block_;
     Hooks hooks_;
 };
 

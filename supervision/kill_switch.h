@@ -2,7 +2,10 @@
 // The kill-switch on the main window: its option box, its watcher timer and the
 // restore label. Armed only by OK in the adapter window; on an abnormal drop it
 // hangs up and disables the chosen adapter once, which stays disabled until the
-// user restores it. The status tells what the system then reports: a cut that
+// user restores it. In the blocking mode it holds the network block while a
+// tunnel is up instead, so that the drop finds everything but the tunnel's way
+// blocked already; the block stays until the restore label or a disarm lifts it,
+// also across a program that died. The status tells what the system then reports: a cut that
 // did not take, or a restore that did not, is said so with the reason.
 #include <QObject>
 #include <functional>
@@ -35,6 +38,7 @@ public:
         KillSwitchValues& values;
         platform::RemoteAccess& remoteAccess;
         platform::Adapters& adapters;
+        platform::NetworkBlock& block;
         vpn::DialerState& dialer;
         // The connect button's handlers: the drop test and the button's refresh.
         vpn::ConnectionPanel& connection;
@@ -58,8 +62,17 @@ public:
     void Arm();
     // The main window opens with the kill-switch saved as armed.
     void RestoreArmed();
+    // The main window opens: a block an earlier run left in place is shown, and
+    // the restore label lifts it.
+    void ShowLeftBlock();
 
 private:
+    // Armed in the blocking mode: the block is held while a tunnel is up, and
+    // lifted after a hang-up the user asked for.
+    void FollowTunnel();
+    // The drop's cut in the current mode: done, or why not.
+    AdapterAdminResult Cut();
+
     Controls controls_;
     Services services_;
     // A tick runs to its end before another may start: its wait lets events in,

@@ -10,7 +10,8 @@ KillSwitchState StateOf(const KillSwitchValues& values) {
 }
 
 bool ShouldWatch(const KillSwitchValues& values) {
-    return StateOf(values) == KillSwitchState::Armed && !values.adapter.empty();
+    return StateOf(values) == KillSwitchState::Armed &&
+           (values.blockAll == "yes" || !values.adapter.empty());
 }
 
 std::string FiredStatusText(const std::string& adapter) {
@@ -24,6 +25,14 @@ std::string CutFailedStatusText(const std::string& adapter, const std::string& w
 std::string RestoreStatusText(const std::string& adapter, const AdapterAdminResult& result) {
     const std::string head = (result.done ? kRestoredHead : kRestoreFailedHead) + adapter;
     return result.why.empty() ? head : head + "（" + result.why + "）";
+}
+
+std::string BlockStatusText(bool blocked, const std::string& why) {
+    return blocked ? kBlockFiredStatus : kBlockFailedHead + why;
+}
+
+std::string LiftStatusText(const platform::BlockResult& result) {
+    return result.done ? kBlockLifted : kBlockLiftFailedHead + result.why;
 }
 
 std::vector<platform::AdapterInfo> EnumerateAdapters(platform::Adapters& adapters) {

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "platform/adapters/simulated_adapters.h"
+#include "platform/blocking/simulated_network_block.h"
 #include "platform/toolkit/pictures.h"
 #include "supervision/kill_switch_state.h"
 #include "tests/app/app_fixture.h"
@@ -52,6 +53,13 @@ protected:
         remoteAccess().AddConnection({0, "Tamsor", "vpn", ""});
         main().超级按钮_连接->SetTag("断开");
         main().透明标签_连接状态->SetText("连接成功");
+    }
+    platform::SimulatedNetworkBlock& block() {
+        return dynamic_cast<platform::SimulatedNetworkBlock&>(*process->platform.networkBlock);
+    }
+    void OpenArmedBlocking() {
+        WriteSetting(service::kKillSwitchBlockAll, "yes");
+        OpenArmed("");
     }
     void Tick() { Q_EMIT main().时钟_异常掉线禁用网卡->tick(); }
     qint64 Ticked() { return toolkit::LoadPicture("checkbox_checked", {15, 15}).cacheKey(); }
@@ -279,6 +287,89 @@ TEST_F(KillSwitchTest, ARestoredAdapterIsSaidToBeBack) {
     TunnelUp();
     Click(main().透明标签_恢复网卡);
     EXPECT_EQ(main().透明标签_连接状态->Text(), "连接成功");
+}
+
+// The blocking mode: chosen as the picker's first row, held while a tunnel is
+// up, found in place by the drop, lifted by the restore label.
+TEST_F(KillSwitchTest, TheBlockingModeHoldsAroundTheTunnelSoADropFindsItInPlace) {
+    OpenMainWindow();
+    Click(main().killSwitchBox.label);
+    Click(picker().透明标签_下拉框);
+    ClickRow("全部网络（推荐）");
+    Click(picker().超级按钮_确定);
+    EXPECT_EQ(ReadSetting(service::kKillSwitch), "yes");
+    EXPECT_EQ(ReadSetting(service::kKillSwitchBlockAll), "yes");
+    EXPECT_EQ(ReadSetting(service::kKillSwitchAdapter), "") << "the adapter key stays as it was";
+
+    EXPECT_EQ(block().State(), platform::BlockState::Lifted) << "held without a tunnel";
+    block().SetTunnelUp(true);
+    TunnelUp();
+    Tick();
+    EXPECT_EQ(block().State(), platform::BlockState::Held);
+
+    block().SetTunnelUp(false);
+    remoteAccess().DropAll();
+    Tick();
+    EXPECT_EQ(main().透明标签_连接状态->Text(),
+              "检测到异常掉线，已阻断隧道外的全部网络 可重新连接或恢复网卡");
+    EXPECT_EQ(main().透明标签_当前IP->Text(), "异常掉线已经阻断网络");
+    EXPECT_EQ(main().超级按钮_连接->Tag(), "连接");
+    EXPECT_TRUE(adapters().Commands().empty()) << "the blocking mode disables no adapter";
+    EXPECT_EQ(supervision::StateOf(process->killSwitch), supervision::KillSwitchState::Fired);
+    EXPECT_EQ(block().State(), platform::BlockState::Held);
+
+    Click(main().透明标签_恢复网卡);
+    EXPECT_EQ(block().State(), platform::BlockState::Lifted);
+    EXPECT_EQ(main().透明标签_连接状态->Text(), "已解除网络阻断");
+    EXPECT_EQ(supervision::StateOf(process->killSwitch), supervision::KillSwitchState::Armed);
+    EXPECT_TRUE(adapters().Commands().empty());
+
+    // A hang-up the user asks for takes the block along with the tunnel.
+    block().SetTunnelUp(true);
+    TunnelUp();
+    Tick();
+    ASSERT_EQ(block().State(), platform::BlockState::Held);
+    Click(main().超级按钮_连接);
+    EXPECT_EQ(main().透明标签_连接状态->Text(), "已断开");
+    EXPECT_EQ(block().State(), platform::BlockState::Lifted);
+}
+
+// A block that could not be placed is no block: the drop says so and the switch
+// stays armed; a restore that cannot lift it says why.
+TEST_F(KillSwitchTest, ABlockThatIsNotInPlaceIsSaidToBeSo) {
+    OpenArmedBlocking();
+    block().SetTunnelUp(true);
+    block().SetFailure("系统拒绝");
+    TunnelUp();
+    Tick();
+    remoteAccess().DropAll();
+    Tick();
+    EXPECT_EQ(main().透明标签_连接状态->Text(), "检测到异常掉线，但无法阻断网络：阻断未生效");
+    EXPECT_EQ(supervision::StateOf(process->killSwitch), supervision::KillSwitchState::Armed);
+
+    block().SetFailure({});
+    block().SetHeld(true);
+    block().SetFailure("系统拒绝");
+    Click(main().透明标签_恢复网卡);
+    EXPECT_EQ(main().透明标签_连接状态->Text(), "无法解除网络阻断：系统拒绝");
+    EXPECT_EQ(block().State(), platform::BlockState::Held);
+}
+
+// A program that died with the block up finds it at the next start and offers
+// the restore; disarming lifts it too.
+TEST_F(KillSwitchTest, ABlockLeftByAnEarlierRunIsShownAtStartAndLiftedByRestoreOrDisarm) {
+    block().SetHeld(true);
+    OpenArmedBlocking();
+    EXPECT_EQ(main().透明标签_连接状态->Text(), "隧道外的网络仍被阻断 请点击恢复网卡解除");
+    EXPECT_EQ(supervision::StateOf(process->killSwitch), supervision::KillSwitchState::Fired);
+    Click(main().透明标签_恢复网卡);
+    EXPECT_EQ(block().State(), platform::BlockState::Lifted);
+    EXPECT_EQ(main().透明标签_连接状态->Text(), "已解除网络阻断");
+
+    block().SetHeld(true);
+    Click(main().killSwitchBox.label);
+    EXPECT_EQ(main().killSwitchBox.Tag(), "no");
+    EXPECT_EQ(block().State(), platform::BlockState::Lifted);
 }
 
 }  // namespace

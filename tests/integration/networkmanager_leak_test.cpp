@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include "platform/blocking/networkmanager_network_block.h"
 #include "tests/integration/networkmanager_fixture.h"
 
 namespace tamsor::nmtest {
@@ -23,7 +24,8 @@ const std::string kProbe = TAMSOR_SOURCE_DIR "/tests/support/networkmanager/leak
 struct Arrived {
     int ipv4 = -1;
     int ipv6 = -1;
-    int lan6 = -1;  // to the LAN's own IPv6 address, which must keep working
+    int lan6 = -1;    // to the LAN's own IPv6 address, which must keep working
+    int server = -1;  // to the tunnel's server, which a redial must reach
     int dns = -1;
     int ipv6Refused = -1;
     std::string text;
@@ -51,6 +53,7 @@ protected:
         arrived.ipv4 = counts.value(QStringLiteral("ipv4")).toInt(-1);
         arrived.ipv6 = counts.value(QStringLiteral("ipv6")).toInt(-1);
         arrived.lan6 = counts.value(QStringLiteral("lan6")).toInt(-1);
+        arrived.server = counts.value(QStringLiteral("server")).toInt(-1);
         arrived.dns = counts.value(QStringLiteral("dns")).toInt(-1);
         arrived.ipv6Refused = counts.value(QStringLiteral("refused"))
                                   .toObject()
@@ -92,8 +95,9 @@ protected:
     // Dials Tamsor's entry with the IPv6 option as given, and waits until
     // NetworkManager has put the tunnel's name server alone into resolv.conf,
     // which it does once the tunnel's configuration is in place.
-    ConnectionHandle Connect(bool blockIpv6Leak, Progress& progress) {
-        VpnEntry entry = EntryFor(1, "vpn1.example");
+    ConnectionHandle Connect(bool blockIpv6Leak, Progress& progress,
+                             const std::string& server = "vpn1.example") {
+        VpnEntry entry = EntryFor(1, server);
         entry.blockIpv6Leak = blockIpv6Leak;
         const ConnectionHandle handle = DialToEnd(entry, "secret", progress);
         EXPECT_NE(handle, 0u);
@@ -101,6 +105,13 @@ protected:
             return NameServers() == QStringList{QStringLiteral("10.200.0.1")};
         })) << NameServers().join(QLatin1Char(' ')).toStdString();
         return handle;
+    }
+
+    // The kernel's route to `address` on the machine, as `ip route get` tells it.
+    std::string RouteTo(const std::string& address) {
+        std::string output;
+        sandbox_->RunInside("ip -o route get " + address + " 2>&1", &output);
+        return output;
     }
 
     void HangUpAndWait(ConnectionHandle handle) {
@@ -139,6 +150,73 @@ TEST_F(NetworkManagerLeakTest, WithTheOptionOffIpv6LeavesBesideTheTunnel) {
     EXPECT_EQ(connected.ipv6, kPackets) << connected.text;
     EXPECT_EQ(connected.dns, 0) << connected.text;
     HangUpAndWait(handle);
+}
+
+// The blocking kill-switch's block, held around a tunnel to a server only the
+// default route reaches (the address the probe sends to as "server").
+TEST_F(NetworkManagerLeakTest, ABlockHeldAroundTheTunnelLetsNothingOutAfterADropButTheRedial) {
+    const std::string server = "198.51.100.9";
+    ExpectEverythingLeavesWithoutATunnel("before the dial");
+    auto block = std::make_unique<platform::NetworkManagerNetworkBlock>(sandbox_->BusAddress());
+    ASSERT_TRUE(block->Available());
+    EXPECT_EQ(block->State(), platform::BlockState::Lifted);
+    EXPECT_FALSE(block->Hold().done) << "no tunnel, no block";
+
+    Progress progress;
+    ASSERT_NE(Connect(true, progress, server), 0u);
+    const platform::BlockResult held = block->Hold();
+    ASSERT_TRUE(held.done) << held.why;
+    EXPECT_EQ(block->State(), platform::BlockState::Held);
+    EXPECT_TRUE(block->Hold().done) << "holding again changes nothing";
+    // Never on disk: a reboot clears it.
+    EXPECT_TRUE(FileNames(sandbox_->EtcDir() + "/system-connections") ==
+                std::vector<std::string>{"base.nmconnection"});
+    // The tunnel's default route still wins over the block's.
+    EXPECT_NE(RouteTo("198.51.100.7").find(" dev tun"), std::string::npos)
+        << RouteTo("198.51.100.7");
+    Arrived arrived = Probe();
+    EXPECT_EQ(arrived.ipv4, 0) << arrived.text;
+    EXPECT_EQ(arrived.dns, 0) << arrived.text;
+
+    // The tunnel drops under the program, which is gone too: the objects end
+    // without lifting anything.
+    block.reset();
+    const std::vector<QString> tunnels = ActiveVpnPaths();
+    ASSERT_EQ(tunnels.size(), 1u);
+    Deactivate(tunnels.front());
+    ASSERT_TRUE(WaitUntil([&] { return ActiveVpnPaths().empty(); }));
+    EXPECT_NE(RouteTo("198.51.100.7").find("No route to host"), std::string::npos)
+        << RouteTo("198.51.100.7");
+    arrived = Probe();
+    EXPECT_EQ(arrived.ipv4, 0) << arrived.text;
+    EXPECT_EQ(arrived.ipv6, 0) << arrived.text;
+    EXPECT_EQ(arrived.dns, 0) << arrived.text;
+    EXPECT_EQ(arrived.server, kPackets) << "a redial must reach the server\n" << arrived.text;
+    EXPECT_EQ(arrived.lan6, kPackets) << arrived.text;
+
+    // The next start finds the block in place.
+    block = std::make_unique<platform::NetworkManagerNetworkBlock>(sandbox_->BusAddress());
+    EXPECT_EQ(block->State(), platform::BlockState::Held);
+
+    // A redial comes up through the block, and traffic takes the tunnel again.
+    Progress redial;
+    const ConnectionHandle again = Connect(true, redial, server);
+    ASSERT_NE(again, 0u);
+    EXPECT_NE(RouteTo("198.51.100.7").find(" dev tun"), std::string::npos)
+        << RouteTo("198.51.100.7");
+    arrived = Probe();
+    EXPECT_EQ(arrived.ipv4, 0) << arrived.text;
+    EXPECT_EQ(arrived.ipv6, 0) << arrived.text;
+    EXPECT_EQ(arrived.dns, 0) << arrived.text;
+
+    // Only lifting ends it: then everything, the host route's server too, goes
+    // out as before.
+    HangUpAndWait(again);
+    EXPECT_EQ(block->State(), platform::BlockState::Held);
+    const platform::BlockResult lifted = block->Lift();
+    ASSERT_TRUE(lifted.done) << lifted.why;
+    EXPECT_EQ(block->State(), platform::BlockState::Lifted);
+    ExpectEverythingLeavesWithoutATunnel("after the lift");
 }
 
 }  // namespace

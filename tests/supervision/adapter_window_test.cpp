@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "platform/adapters/simulated_adapters.h"
+#include "platform/blocking/simulated_network_block.h"
 #include "supervision/adapter_window.h"
 
 namespace tamsor::supervision {
@@ -25,9 +26,10 @@ protected:
     }
 
     platform::SimulatedAdapters adapters;
+    platform::SimulatedNetworkBlock block;
     KillSwitchValues values;
     int armed = 0;
-    AdapterWindow window{values, adapters, {[this] { ++armed; }}};
+    AdapterWindow window{values, adapters, block, {[this] { ++armed; }}};
 };
 
 TEST_F(AdapterWindowTest, EveryControlSitsAtItsPlaceWithItsText) {
@@ -63,7 +65,8 @@ TEST_F(AdapterWindowTest, EveryControlSitsAtItsPlaceWithItsText) {
 TEST_F(AdapterWindowTest, ListsTheAdaptersInOrderOnceHiddenUntilTheDropDownOpens) {
     window.Load();
     EXPECT_FALSE(window.超级列表框_网卡列表->IsVisible());
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"以太网", "WLAN", "a \"quoted\" one"}));
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"全部网络（推荐）", "以太网", "WLAN", "a \"quoted\" one"}));
     for (QWidget* opener : {static_cast<QWidget*>(window.透明标签_已选网卡名称),
                             static_cast<QWidget*>(window.透明标签_下拉框)}) {
         Click(opener);
@@ -75,12 +78,12 @@ TEST_F(AdapterWindowTest, ListsTheAdaptersInOrderOnceHiddenUntilTheDropDownOpens
     adapters.SetAdapters({{"eth1", "新网卡"}});
     window.SetVisible(false);
     window.Load();
-    EXPECT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(Rows().size(), 4u);
 }
 
 TEST_F(AdapterWindowTest, CancelAndTheCloseMarkHideAndArmNothingButKeepTheChoice) {
     window.Load();
-    window.超级列表框_网卡列表->SetCurrentRow(1);
+    window.超级列表框_网卡列表->SetCurrentRow(2);
     EXPECT_EQ(values.adapter, "WLAN");
     for (QWidget* way : {static_cast<QWidget*>(window.超级按钮_取消),
                          static_cast<QWidget*>(window.透明标签_关闭)}) {
@@ -99,7 +102,7 @@ TEST_F(AdapterWindowTest, CancelAndTheCloseMarkHideAndArmNothingButKeepTheChoice
 TEST_F(AdapterWindowTest, NoAdaptersLeaveOkWorkingOnlyWithARestoredName) {
     adapters.SetAdapters({});
     window.Load();
-    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(Rows(), std::vector<std::string>{"全部网络（推荐）"});
     Click(window.超级按钮_确定);
     EXPECT_EQ(window.透明标签_确定结果->Text(), "未选择网卡");
     EXPECT_EQ(armed, 0);
@@ -107,6 +110,37 @@ TEST_F(AdapterWindowTest, NoAdaptersLeaveOkWorkingOnlyWithARestoredName) {
     Click(window.超级按钮_确定);
     EXPECT_EQ(armed, 1);
     EXPECT_EQ(window.透明标签_确定结果->Text(), "");
+}
+
+TEST_F(AdapterWindowTest, TheFirstRowChoosesTheBlockOnlyWhereItCanRun) {
+    struct Case {
+        bool available;
+        const char* shown;
+        const char* result;
+        const char* blockAll;
+        int armed;
+    };
+    for (const Case& c : {Case{false, "请选择网卡", "全部网络不可用：需要NetworkManager", "", 0},
+                          Case{true, "全部网络（推荐）", "", "yes", 1}}) {
+        KillSwitchValues chosen;
+        int armedHere = 0;
+        block.SetAvailable(c.available);
+        AdapterWindow picker{chosen, adapters, block, {[&] { ++armedHere; }}};
+        picker.Load();
+        picker.超级列表框_网卡列表->SetCurrentRow(0);
+        EXPECT_EQ(picker.透明标签_已选网卡名称->Text(), c.shown) << c.available;
+        EXPECT_EQ(picker.透明标签_确定结果->Text(), c.result) << c.available;
+        EXPECT_EQ(chosen.blockAll, c.blockAll) << c.available;
+        EXPECT_EQ(chosen.adapter, "") << "the adapter stays unchosen";
+        Click(picker.超级按钮_确定);
+        EXPECT_EQ(armedHere, c.armed) << c.available;
+        if (c.available) {
+            // An adapter row leaves the blocking mode.
+            picker.超级列表框_网卡列表->SetCurrentRow(1);
+            EXPECT_EQ(chosen.blockAll, "no");
+            EXPECT_EQ(chosen.adapter, "以太网");
+        }
+    }
 }
 
 }  // namespace

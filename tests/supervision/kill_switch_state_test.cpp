@@ -13,13 +13,17 @@ TEST(KillSwitchStateTest, StatesFollowTheArmedAndDisabledFlags) {
         KillSwitchState state;
         bool watches;
     };
-    for (const Case& c : {Case{{"", "eth0", ""}, KillSwitchState::Off, false},
-                          Case{{"no", "eth0", "yes"}, KillSwitchState::Off, false},
-                          Case{{"YES", "eth0", ""}, KillSwitchState::Off, false},
-                          Case{{"yes", "eth0", ""}, KillSwitchState::Armed, true},
-                          Case{{"yes", "eth0", "no"}, KillSwitchState::Armed, true},
-                          Case{{"yes", "", "no"}, KillSwitchState::Armed, false},
-                          Case{{"yes", "eth0", "yes"}, KillSwitchState::Fired, false}}) {
+    for (const Case& c : {Case{{"", "eth0", "", ""}, KillSwitchState::Off, false},
+                          Case{{"no", "eth0", "yes", ""}, KillSwitchState::Off, false},
+                          Case{{"YES", "eth0", "", ""}, KillSwitchState::Off, false},
+                          Case{{"yes", "eth0", "", ""}, KillSwitchState::Armed, true},
+                          Case{{"yes", "eth0", "no", ""}, KillSwitchState::Armed, true},
+                          Case{{"yes", "", "no", ""}, KillSwitchState::Armed, false},
+                          Case{{"yes", "eth0", "yes", ""}, KillSwitchState::Fired, false},
+                          // The blocking mode needs no adapter.
+                          Case{{"yes", "", "no", "yes"}, KillSwitchState::Armed, true},
+                          Case{{"yes", "", "yes", "yes"}, KillSwitchState::Fired, false},
+                          Case{{"no", "", "", "yes"}, KillSwitchState::Off, false}}) {
         EXPECT_EQ(StateOf(c.values), c.state) << c.values.armed << "/" << c.values.disabled;
         EXPECT_EQ(ShouldWatch(c.values), c.watches) << c.values.armed << "/" << c.values.disabled;
     }

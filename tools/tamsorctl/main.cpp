@@ -4,6 +4,7 @@
 //   tamsorctl connect [--fastest [--province P]] | disconnect
 //   tamsorctl lines [--json]
 //   tamsorctl history [--json] [--limit N]
+//   tamsorctl killswitch status|off
 //   tamsorctl --help | --version
 // Exit status 0 on success, 1 when Tamsor is not running or the call fails,
 // 2 on a usage error; the reason goes to standard error.
@@ -18,6 +19,7 @@
 
 #include "tools/tamsorctl/client_proxy.h"
 #include "tools/tamsorctl/history_reader.h"
+#include "tools/tamsorctl/kill_switch_command.h"
 #include "tools/tamsorctl/line_output.h"
 #include "tools/tamsorctl/switch_waiter.h"
 #include "tools/tamsorctl/terminal_text.h"
@@ -37,6 +39,7 @@ const char* const kUsageText =
     "       tamsorctl disconnect\n"
     "       tamsorctl lines [--json]\n"
     "       tamsorctl history [--json] [--limit N]\n"
+    "       tamsorctl killswitch status|off\n"
     "       tamsorctl --help | --version\n";
 
 // What --help adds to the usage.
@@ -257,11 +260,16 @@ int Main(const QStringList& arguments) {
         return 0;
     }
     const QString command = arguments.front();
-    const QStringList known{QStringLiteral("status"),  QStringLiteral("switch"),
-                            QStringLiteral("connect"), QStringLiteral("disconnect"),
-                            QStringLiteral("history"), QStringLiteral("lines")};
+    const QStringList known{QStringLiteral("status"),    QStringLiteral("switch"),
+                            QStringLiteral("connect"),   QStringLiteral("disconnect"),
+                            QStringLiteral("history"),   QStringLiteral("lines"),
+                            QStringLiteral("killswitch")};
     if (!known.contains(command)) {
         return Usage(QStringLiteral("unknown command ") + command);
+    }
+    // Needs no running program: the block outlives it.
+    if (command == QStringLiteral("killswitch")) {
+        return KillSwitchCommand(arguments.mid(1));
     }
     QString problem;
     const std::optional<Options> options = ParseOptions(command, arguments.mid(1), &problem);

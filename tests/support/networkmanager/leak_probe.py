@@ -6,6 +6,7 @@ capture on veth1 in the "internet" namespace, the one way out that is not the
 tunnel, then sends from the machine's side, as applications would:
   - UDP over IPv4 and over IPv6 to addresses that only the default routes reach,
   - UDP to the LAN's own IPv6 address, which must keep working,
+  - UDP to the tunnel's server (SERVER_V4), which a redial must reach,
   - name look-ups through the system's resolver (which reads the resolv.conf that
     NetworkManager writes),
 and prints, as JSON, how many of each arrived on the internet side, and how many
@@ -31,6 +32,7 @@ INTERNET_V4 = "198.51.100.7"
 INTERNET_V6 = "2001:db8:77::1"
 LAN_V6 = "fd00:99::1"
 LAN_V4 = "10.99.0.1"
+SERVER_V4 = "198.51.100.9"
 DISCARD_PORT = 9
 MARKER_PORT = 9999
 MARKER = b"tamsor-leak-probe-end"
@@ -87,7 +89,8 @@ def classify(frame, counts):
     if port == 53:
         counts["dns"] += 1
     elif protocol == 17 and port == DISCARD_PORT:
-        key = {INTERNET_V4: "ipv4", INTERNET_V6: "ipv6", LAN_V6: "lan6"}.get(destination)
+        key = {INTERNET_V4: "ipv4", INTERNET_V6: "ipv6", LAN_V6: "lan6",
+               SERVER_V4: "server"}.get(destination)
         if key is not None:
             counts[key] += 1
     elif port == MARKER_PORT and payload == MARKER:
@@ -114,10 +117,11 @@ def look_up(name):
 def main():
     count = int(sys.argv[1])
     capture = capture_in_internet()
-    refused = {"ipv4": [0], "ipv6": [0], "lan6": [0]}
+    refused = {"ipv4": [0], "ipv6": [0], "lan6": [0], "server": [0]}
     send_udp(socket.AF_INET, INTERNET_V4, count, refused["ipv4"])
     send_udp(socket.AF_INET6, INTERNET_V6, count, refused["ipv6"])
     send_udp(socket.AF_INET6, LAN_V6, count, refused["lan6"])
+    send_udp(socket.AF_INET, SERVER_V4, count, refused["server"])
     lookups = [threading.Thread(target=look_up, args=("probe-%d.leak.test" % i,))
                for i in range(LOOKUPS)]
     for thread in lookups:
@@ -130,7 +134,7 @@ def main():
     # The marker went last on the LAN, which is always reachable: once it has
     # arrived, so has everything sent before it, give or take a frame that
     # another CPU's queue still holds, which the short quiet period catches.
-    counts = {"ipv4": 0, "ipv6": 0, "lan6": 0, "dns": 0}
+    counts = {"ipv4": 0, "ipv6": 0, "lan6": 0, "server": 0, "dns": 0}
     marked = False
     deadline = time.monotonic() + 30
     capture.settimeout(1)
