@@ -20,9 +20,18 @@ KillSwitch::KillSwitch(Controls controls, Services services)
 
 void KillSwitch::FollowTunnel() {
     const KillSwitchValues& values = services_.values;
-    if (ticking_ || StateOf(values) != KillSwitchState::Armed || values.blockAll != "yes") {
+    if (ticking_ || following_ || StateOf(values) != KillSwitchState::Armed ||
+        values.blockAll != "yes") {
         return;
     }
+    // The block's calls let events in while they wait: a change they bring is
+    // seen by the next one, not inside this one.
+    following_ = true;
+    FollowBlock();
+    following_ = false;
+}
+
+void KillSwitch::FollowBlock() {
     if (services_.connection.ShowsTunnelUp()) {
         // Holding again around the same tunnel changes nothing; a failure here
         // is told by the drop, which reads the block back.

@@ -70,6 +70,7 @@ private:
     // Armed in the blocking mode: the block is held while a tunnel is up, and
     // lifted after a hang-up the user asked for.
     void FollowTunnel();
+    void FollowBlock();
     // The drop's cut in the current mode: done, or why not.
     AdapterAdminResult Cut();
 
@@ -78,6 +79,8 @@ private:
     // A tick runs to its end before another may start: its wait lets events in,
     // and a second tick inside it would disable the adapter twice.
     bool ticking_ = false;
+    // The tunnel's change is being followed (the block held or lifted).
+    bool following_ = false;
 };
 
 }  // namespace tamsor::supervision

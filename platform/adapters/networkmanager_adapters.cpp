@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "nm_manager_proxy.h"
+#include "platform/remote_access/networkmanager/nm_await.h"
 #include "platform/remote_access/networkmanager/nm_bus.h"
 
 namespace tamsor::platform {
@@ -72,7 +73,7 @@ void WaitForLink(const QDBusConnection& bus, const QString& path, AdapterLink wa
     const auto until = std::chrono::steady_clock::now() + kDisconnectBound;
     while (LinkFromState(nm::GetAllProperties(bus, path, kDeviceInterface)) != wanted &&
            std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(kDisconnectPoll);
+        nm::PauseBetweenLooks(static_cast<int>(kDisconnectPoll.count()));
     }
 }
 
@@ -102,7 +103,7 @@ std::vector<AdapterInfo> NetworkManagerAdapters::List() {
     ManagerProxy manager(nm::kService, nm::kManagerPath, bus);
     manager.setTimeout(nm::kReadTimeoutMs);
     QDBusPendingReply<QList<QDBusObjectPath>> devices = manager.GetDevices();
-    devices.waitForFinished();
+    nm::AwaitRead(devices);
     if (devices.isError()) {
         return {};
     }
@@ -125,7 +126,7 @@ QString NetworkManagerAdapters::DevicePathOf(const std::string& name) {
     manager.setTimeout(nm::kReadTimeoutMs);
     QDBusPendingReply<QDBusObjectPath> device =
         manager.GetDeviceByIpIface(QString::fromStdString(name));
-    device.waitForFinished();
+    nm::AwaitRead(device);
     if (device.isError()) {
         return {};
     }
@@ -145,8 +146,7 @@ bool NetworkManagerAdapters::SetEnabled(const std::string& friendlyName, bool en
         // again, so NetworkManager does not undo the cut by itself.
         const QDBusMessage call = QDBusMessage::createMethodCall(
             nm::kService, path, kDeviceInterface, QStringLiteral("Disconnect"));
-        if (bus.call(call, QDBus::Block, nm::kWriteTimeoutMs).type() !=
-            QDBusMessage::ReplyMessage) {
+        if (nm::CallAndAwait(bus, call, true).type() != QDBusMessage::ReplyMessage) {
             return false;
         }
         WaitForLink(bus, path, AdapterLink::Down);
@@ -154,12 +154,11 @@ bool NetworkManagerAdapters::SetEnabled(const std::string& friendlyName, bool en
     }
     // No connection named: NetworkManager picks the device's best available one.
     ManagerProxy manager(nm::kService, nm::kManagerPath, bus);
-    manager.setTimeout(nm::kWriteTimeoutMs);
+    manager.setTimeout(nm::ChangeCallTimeoutMs());
     const QDBusObjectPath none(QStringLiteral("/"));
     QDBusPendingReply<QDBusObjectPath> active =
         manager.ActivateConnection(none, QDBusObjectPath(path), none);
-    active.waitForFinished();
-    if (active.isError()) {
+    if (!nm::AwaitChange(active, bus) || active.isError()) {
         return false;
     }
     // The activation has begun once the device leaves "disconnected", which the
@@ -177,7 +176,7 @@ AdapterLink NetworkManagerAdapters::LinkOf(const std::string& friendlyName) {
     manager.setTimeout(nm::kReadTimeoutMs);
     QDBusPendingReply<QDBusObjectPath> device =
         manager.GetDeviceByIpIface(QString::fromStdString(friendlyName));
-    device.waitForFinished();
+    nm::AwaitRead(device);
     if (device.isError()) {
         return device.error().name() ==
                        QStringLiteral("org.freedesktop.NetworkManager.UnknownDevice")

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/remote_access/networkmanager/nm_await.h"
 #include "platform/remote_access/networkmanager/nm_bus.h"
 #include "platform/remote_access/networkmanager/nm_dbus_types.h"
 
@@ -65,7 +66,8 @@ QDBusMessage Call(const QDBusConnection& bus, const QString& path, const QString
                   int timeoutMs = nm::kReadTimeoutMs) {
     QDBusMessage call = QDBusMessage::createMethodCall(nm::kService, path, interface, method);
     call.setArguments(arguments);
-    return bus.call(call, QDBus::Block, timeoutMs);
+    // A call that changes something may wait for polkit's prompt.
+    return nm::CallAndAwait(bus, call, timeoutMs == nm::kWriteTimeoutMs);
 }
 
 bool Ok(const QDBusMessage& reply) {
@@ -341,7 +343,7 @@ BlockResult NetworkManagerNetworkBlock::Hold() {
         if (std::chrono::steady_clock::now() >= until) {
             return {false, kBlockNotInEffect};
         }
-        std::this_thread::sleep_for(kPoll);
+        nm::PauseBetweenLooks(static_cast<int>(kPoll.count()));
     }
     return {true, {}};
 }

@@ -6,8 +6,10 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <climits>
 #include <memory>
+#include <thread>
 
 #include "platform/remote_access/networkmanager/nm_bus.h"
 
@@ -96,6 +98,29 @@ bool AwaitChange(QDBusPendingCall& call, const QDBusConnection& bus) {
         check.release()->deleteLater();
     }
     return answered && call.isFinished();
+}
+
+QDBusMessage CallAndAwait(const QDBusConnection& bus, QDBusMessage call, bool change) {
+    QDBusPendingCall pending = bus.asyncCall(call, change ? ChangeCallTimeoutMs() : kReadTimeoutMs);
+    if (!change) {
+        AwaitRead(pending);
+        return pending.reply();
+    }
+    if (!AwaitChange(pending, bus)) {
+        return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+                                     QStringLiteral("NetworkManager stopped answering"));
+    }
+    return pending.reply();
+}
+
+void PauseBetweenLooks(int ms) {
+    if (!OnMainThread()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    RunWithoutInput(loop);
 }
 
 }  // namespace tamsor::platform::nm

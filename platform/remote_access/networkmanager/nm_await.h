@@ -11,6 +11,7 @@
 // bound and is given up only when NetworkManager itself stops answering (a
 // cheap property read, every few seconds, goes unanswered) or leaves the bus.
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusPendingCall>
 
 namespace tamsor::platform::nm {
@@ -30,5 +31,13 @@ void AwaitRead(QDBusPendingCall& call);
 // stopped answering or left the bus first: the call is abandoned, and the
 // caller reports NetworkManager as not answering.
 bool AwaitChange(QDBusPendingCall& call, const QDBusConnection& bus);
+
+// Sends `call` and waits for its reply, as a read (`change` false) or as a call
+// that changes something; an abandoned change reads as an error reply.
+QDBusMessage CallAndAwait(const QDBusConnection& bus, QDBusMessage call, bool change);
+
+// A pause between two looks at the daemon: on the main thread the events flow
+// meanwhile (without the user's input), elsewhere a sleep.
+void PauseBetweenLooks(int ms);
 
 }  // namespace tamsor::platform::nm
