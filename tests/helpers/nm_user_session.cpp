@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <chrono>
 #include <iostream>
 #include <sstream>
@@ -128,6 +129,12 @@ int main(int argc, char** argv) {
         return 3;
     }
     QCoreApplication application(argc, argv);
+    // Runs only while a call to the dialer waits with the events flowing (this
+    // thread reads commands otherwise): its count shows whether a wait blocked.
+    long long ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(16);
     Session session(argv[1]);
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -144,6 +151,8 @@ int main(int argc, char** argv) {
             answer = session.Disconnect();
         } else if (command == "tunnel") {
             answer = session.Tunnel();
+        } else if (command == "ticks") {
+            answer = std::to_string(ticks);
         } else {
             answer = "unknown-command";
         }

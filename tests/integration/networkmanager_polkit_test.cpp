@@ -202,6 +202,23 @@ TEST_F(NetworkManagerPolkitTest, AnsweredPromptLetsTheDialGoOn) {
     EXPECT_EQ(carol.Ask("disconnect"), "down");
 }
 
+// A prompt left open longer than any bound of ours (the user looks for the
+// password): the dial waits as long as NetworkManager does, then goes on, and
+// the program's events kept flowing meanwhile.
+TEST_F(NetworkManagerPolkitTest, APromptHeldLongIsWaitedOutWithTheEventsFlowing) {
+    UserSession carol(*sandbox_, "carol");
+    ASSERT_TRUE(carol.Started());
+    PolkitPromptAgent agent(sandbox_->BusAddress(), carol.Pid(), std::chrono::seconds(20),
+                            PolkitPromptAgent::Answer::Allow);
+    std::string error;
+    ASSERT_TRUE(agent.Start(error)) << error;
+
+    const DialAnswer connected = Parse(carol.Ask("connect vpn1.example"));
+    EXPECT_EQ(connected.result, "connected") << connected.status;
+    EXPECT_GT(std::stoll(carol.Ask("ticks")), 100);
+    EXPECT_EQ(carol.Ask("disconnect"), "down");
+}
+
 // A prompt the user cancels is a refusal like any other.
 TEST_F(NetworkManagerPolkitTest, CancelledPromptIsARefusal) {
     UserSession carol(*sandbox_, "carol");
