@@ -1,10 +1,10 @@
-// Fills and filters of a long line list. The window thread waits only while a
-// worker, holding the catalogue's lock, counts the rows listed (and collects the
-// provinces on a refill): the list has its rows and the drop-down its provinces
-// at once, as after an in-place fill. The worker then packs the rows' texts,
-// still under the same lock, so they are the catalogue as counted; the list
-// draws them empty until it takes them in, and a read of a cell waits for them.
-// 100,000 lines packed on the window thread would stall it for several frames.
+// Fills and filters of a long line list: 100,000 lines collected and packed on
+// the window thread would stall it for several frames. A worker takes the
+// catalogue's lock (the window thread waits only for that, so the rows are the
+// catalogue as it is at the call), collects and packs the rows of both lists,
+// and hands them over; the lists stay empty meanwhile, so no old row can be
+// picked, and a read of their rows waits for the new ones (ReportList). Rows of
+// a fill or filter that a later one replaced are never shown.
 #include <future>
 #include <memory>
 #include <mutex>
@@ -19,11 +19,7 @@ namespace tamsor::lines {
 
 namespace {
 
-// What the window thread waits for: the count, and the provinces of a refill.
-struct Counted {
-    size_t rows = 0;
-    std::optional<std::vector<LineRow>> provinces;
-};
+using PackedPromise = std::promise<std::shared_ptr<toolkit::PackedRows>>;
 
 }  // namespace
 
@@ -38,42 +34,40 @@ void LineListView::ListOnWorker(LineList& list, std::optional<std::string> filte
     const std::string mode = services_.values.lineMode;
     const auto columns = static_cast<size_t>(controls_.lineList->model()->columnCount());
     // Promises dropped unkept (a worker that never ran) end the waits as well.
-    auto counted = std::make_shared<std::promise<Counted>>();
-    auto packed = std::make_shared<std::promise<std::shared_ptr<toolkit::PackedRows>>>();
-    std::future<Counted> count = counted->get_future();
-    toolkit::PendingRows pending = packed->get_future().share();
+    auto locked = std::make_shared<std::promise<void>>();
+    auto lines = std::make_shared<PackedPromise>();
+    auto groups = std::make_shared<PackedPromise>();
+    std::future<void> lockTaken = locked->get_future();
+    toolkit::PendingRows pendingLines = lines->get_future().share();
+    toolkit::PendingRows pendingGroups = groups->get_future().share();
     Remember(services_.workers.Start([this, &list, filter = std::move(filter), mode, columns, fill,
-                                      provinces, counted, packed] {
+                                      provinces, locked, lines, groups] {
         {
             std::lock_guard guard(list.lock);
-            // The records stay put while the lock is held.
-            std::vector<const LineRecord*> listed;
-            VisitListedLinesLocked(
-                list, filter,
-                [&listed](const LineGroup&, const LineRecord& line) { listed.push_back(&line); });
-            Counted result{listed.size(), std::nullopt};
+            locked->set_value();
             if (provinces) {
-                result.provinces.emplace();
+                toolkit::RowPacker packer(1, list.groups.size());
                 for (const LineGroup& group : list.groups) {
-                    result.provinces->push_back(LineRow{group.province});
+                    packer.Add(LineRow{group.province});
                 }
+                groups->set_value(
+                    std::make_shared<toolkit::PackedRows>(std::move(packer).Finish()));
             }
-            counted->set_value(std::move(result));
-            toolkit::RowPacker packer(columns, listed.size());
+            toolkit::RowPacker packer(columns);
             LineRow row;
-            for (const LineRecord* line : listed) {
-                FillLineRow(row, *line, mode);
+            VisitListedLinesLocked(list, filter, [&](const LineGroup&, const LineRecord& line) {
+                FillLineRow(row, line, mode);
                 packer.Add(row);
-            }
-            packed->set_value(std::make_shared<toolkit::PackedRows>(std::move(packer).Finish()));
+            });
+            lines->set_value(std::make_shared<toolkit::PackedRows>(std::move(packer).Finish()));
         }
         // Dropped with the view.
         toolkit::PostToWindowThread(&connections_, [this, fill] { TakeListedRows(fill); });
     }));
-    Counted result = count.get();
-    controls_.lineList->ShowPendingRows(result.rows, std::move(pending));
-    if (result.provinces) {
-        controls_.provinceList->ReplaceRows(std::move(*result.provinces));
+    lockTaken.wait();
+    controls_.lineList->ShowPendingRows(std::move(pendingLines));
+    if (provinces) {
+        controls_.provinceList->ShowPendingRows(std::move(pendingGroups));
     }
 }
 
@@ -82,6 +76,7 @@ void LineListView::TakeListedRows(std::uint64_t fill) {
         return;  // a later fill or filter replaced these rows
     }
     controls_.lineList->FinishPendingRows();
+    controls_.provinceList->FinishPendingRows();
     // The old rows' memory is free now.
     platform::ReturnFreedMemory();
 }

@@ -154,8 +154,8 @@ private:
     // Whether `list` is long enough to be listed from a worker.
     bool ListsOnWorker(LineList& list) const;
     // Lists `list`'s lines (those `filter` lists, or all), and its provinces
-    // too when `provinces`, packing the rows' texts on a worker; returns with
-    // the rows counted and the provinces listed.
+    // too when `provinces`, from a worker; returns once the worker holds the
+    // list's lock.
     void ListOnWorker(LineList& list, std::optional<std::string> filter, bool provinces);
     // Takes in the packed rows of fill `fill`, unless a later one replaced it.
     void TakeListedRows(std::uint64_t fill);

@@ -13,10 +13,7 @@
 namespace tamsor::toolkit {
 
 int ReportModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid()) {
-        return 0;
-    }
-    return static_cast<int>(pending_.valid() ? pendingCount_ : rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 int ReportModel::columnCount(const QModelIndex& parent) const {
@@ -24,7 +21,7 @@ int ReportModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ReportModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || pending_.valid()) {
+    if (role != Qt::DisplayRole || !index.isValid()) {
         return {};
     }
     if (!derived_.empty()) {
@@ -116,11 +113,10 @@ void ReportModel::ShowPackedRows(PackedRows rows) {
     endResetModel();
 }
 
-void ReportModel::ShowPendingRows(size_t count, PendingRows rows) {
+void ReportModel::ShowPendingRows(PendingRows rows) {
     beginResetModel();
     rows_ = {};
     pending_ = std::move(rows);
-    pendingCount_ = count;
     endResetModel();
 }
 
@@ -136,21 +132,10 @@ void ReportModel::FinishPendingRows(bool wait) {
         // The packing was abandoned: no rows.
     }
     pending_ = {};
-    if (!rows || rows->size() != pendingCount_) {
-        beginResetModel();
-        rows_ = rows ? std::move(*rows) : PackedRows();
-        SortRows();
-        endResetModel();
-        return;
-    }
-    rows_ = std::move(*rows);
+    beginResetModel();
+    rows_ = rows ? std::move(*rows) : PackedRows();
     SortRows();
-    if (!rows_.empty()) {
-        Q_EMIT dataChanged(
-            index(0, 0),
-            index(static_cast<int>(rows_.size()) - 1, static_cast<int>(headings_.size()) - 1),
-            {Qt::DisplayRole});
-    }
+    endResetModel();
 }
 
 std::string ReportModel::CellText(size_t row, size_t column) const {
@@ -168,8 +153,7 @@ void ReportModel::SetDerivedColumn(int column, DerivedColumn derived) {
 }
 
 void ReportModel::RedrawColumn(int column) {
-    if (rows_.empty() || pending_.valid() || column < 0 ||
-        column >= static_cast<int>(headings_.size())) {
+    if (rows_.empty() || column < 0 || column >= static_cast<int>(headings_.size())) {
         return;
     }
     Q_EMIT dataChanged(index(0, column), index(static_cast<int>(rows_.size()) - 1, column),
@@ -271,7 +255,11 @@ std::string ReportList::ReadCell(int row, int column) const {
 }
 
 int ReportList::RowCount() const {
-    return ApplyRead<int>(const_cast<ReportList*>(this), [this] { return model_.rowCount(); });
+    auto* self = const_cast<ReportList*>(this);
+    return ApplyRead<int>(self, [self] {
+        self->model_.FinishPendingRows(true);
+        return self->model_.rowCount();
+    });
 }
 
 void ReportList::DeleteAllRows() {
@@ -298,9 +286,8 @@ void ReportList::ShowPackedRows(PackedRows rows) {
     ApplyWrite(this, [this, held] { model_.ShowPackedRows(std::move(*held)); });
 }
 
-void ReportList::ShowPendingRows(size_t count, PendingRows rows) {
-    ApplyWrite(this,
-               [this, count, rows = std::move(rows)] { model_.ShowPendingRows(count, rows); });
+void ReportList::ShowPendingRows(PendingRows rows) {
+    ApplyWrite(this, [this, rows = std::move(rows)] { model_.ShowPendingRows(rows); });
 }
 
 void ReportList::FinishPendingRows() {
@@ -339,6 +326,7 @@ int ReportList::CurrentRow() const {
 
 void ReportList::SetCurrentRow(int row) {
     ApplyWrite(this, [this, row] {
+        model_.FinishPendingRows(true);
         if (row < 0 || row >= model_.rowCount()) {
             return;
         }

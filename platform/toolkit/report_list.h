@@ -46,11 +46,11 @@ public:
     void ShowRows(const std::vector<ReportRow>& rows, const std::vector<int>& order);
     // Takes rows packed elsewhere: one model reset, sorted as kept.
     void ShowPackedRows(PackedRows rows);
-    // Rows still being packed elsewhere, `count` of them: the list has them at
-    // once and draws them empty until they are taken in (FinishPendingRows).
-    void ShowPendingRows(size_t count, PendingRows rows);
-    // Takes pending rows in, sorted as kept: once they are ready, or with
-    // `wait` after waiting for them. Rows keep their places; no reset.
+    // Rows still being packed elsewhere: the list is empty until they are
+    // taken in (FinishPendingRows), so no old row can be picked meanwhile.
+    void ShowPendingRows(PendingRows rows);
+    // Takes pending rows in, sorted as kept, with one model reset: once they
+    // are ready, or with `wait` after waiting for them.
     void FinishPendingRows(bool wait);
 
     void SetDerivedColumn(int column, DerivedColumn derived);
@@ -72,7 +72,6 @@ private:
     PackedRows rows_;
     // Valid while rows are pending; then rows_ is empty.
     PendingRows pending_;
-    size_t pendingCount_ = 0;
     std::unordered_map<int, DerivedColumn> derived_;
     int sortColumn_ = -1;
     bool sortDescending_ = false;
@@ -104,10 +103,10 @@ public:
     // to hand them over.
     void ShowPackedRows(PackedRows rows);
     // Rows still being packed on another thread (ReportModel::ShowPendingRows):
-    // the count is right at once, cells are drawn empty until the rows are
-    // taken in with FinishPendingRows, and a read or write of a cell waits for
-    // them.
-    void ShowPendingRows(size_t count, PendingRows rows);
+    // the window thread goes on meanwhile and the list shows them once they are
+    // taken in with FinishPendingRows. The getters and setters of rows and cells
+    // wait for them, so a caller sees them as if they had been there at once.
+    void ShowPendingRows(PendingRows rows);
     void FinishPendingRows();
     int CurrentRow() const;
     void SetCurrentRow(int row);
