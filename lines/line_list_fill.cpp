@@ -33,6 +33,11 @@ void LineListView::ListOnWorker(LineList& list, std::optional<std::string> filte
     const std::uint64_t fill = fills_;
     const std::string mode = services_.values.lineMode;
     const auto columns = static_cast<size_t>(controls_.lineList->model()->columnCount());
+    // A sort by a column of text is done here too; the latency column's figures
+    // live on the window thread, which sorts by them when it takes the rows.
+    const int sortColumn = controls_.lineList->SortColumn();
+    const bool sortDescending = controls_.lineList->SortDescending();
+    const bool sortsHere = sortColumn >= 0 && sortColumn != kColumnLatency;
     // Promises dropped unkept (a worker that never ran) end the waits as well.
     auto locked = std::make_shared<std::promise<void>>();
     auto lines = std::make_shared<PackedPromise>();
@@ -41,7 +46,9 @@ void LineListView::ListOnWorker(LineList& list, std::optional<std::string> filte
     toolkit::PendingRows pendingLines = lines->get_future().share();
     toolkit::PendingRows pendingGroups = groups->get_future().share();
     Remember(services_.workers.Start([this, &list, filter = std::move(filter), mode, columns, fill,
-                                      provinces, locked, lines, groups] {
+                                      provinces, locked, lines, groups, sortColumn, sortDescending,
+                                      sortsHere] {
+        std::shared_ptr<toolkit::PackedRows> packed;
         {
             std::lock_guard guard(list.lock);
             locked->set_value();
@@ -59,8 +66,13 @@ void LineListView::ListOnWorker(LineList& list, std::optional<std::string> filte
                 FillLineRow(row, line, mode);
                 packer.Add(row);
             });
-            lines->set_value(std::make_shared<toolkit::PackedRows>(std::move(packer).Finish()));
+            packed = std::make_shared<toolkit::PackedRows>(std::move(packer).Finish());
         }
+        // The packed rows hold their own texts: the lock is not needed to sort them.
+        if (sortsHere) {
+            packed->SortByText(static_cast<size_t>(sortColumn), sortDescending);
+        }
+        lines->set_value(std::move(packed));
         // Dropped with the view.
         toolkit::PostToWindowThread(&connections_, [this, fill] { TakeListedRows(fill); });
     }));

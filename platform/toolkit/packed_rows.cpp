@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/toolkit/row_order.h"
+
 namespace tamsor::toolkit {
 
 namespace {
@@ -108,10 +110,12 @@ void PackedRows::Append(const ReportRow& cells) {
     }
     places_.push_back(
         {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(cells_.size() - start)});
+    sortedColumn_ = -1;
 }
 
 void PackedRows::Replace(size_t row, const ReportRow& cells) {
     Append(cells);
+    sortedColumn_ = -1;
     places_[row] = places_.back();
     places_.pop_back();
 }
@@ -124,6 +128,18 @@ void PackedRows::Reorder(const std::vector<std::uint32_t>& order) {
         sorted.push_back(places_[i]);
     }
     places_ = std::move(sorted);
+    sortedColumn_ = -1;
+}
+
+void PackedRows::SortByText(size_t column, bool descending) {
+    // Views into the packed texts, which stay put while the rows move.
+    std::vector<std::string_view> texts(size());
+    for (size_t i = 0; i < size(); ++i) {
+        texts[i] = Cell(i, column);
+    }
+    Reorder(OrderByTexts(texts, descending));
+    sortedColumn_ = static_cast<int>(column);
+    sortedDescending_ = descending;
 }
 
 RowPacker::RowPacker(size_t columnCount, size_t expectedRows)

@@ -30,6 +30,12 @@ public:
     void Replace(size_t row, const ReportRow& cells);
     // Puts the rows in `order` (the old positions, one per row).
     void Reorder(const std::vector<std::uint32_t>& order);
+    // Orders the rows by the texts of `column`, stably; the order is noted, so
+    // that rows sorted where they were packed need no sort when shown.
+    void SortByText(size_t column, bool descending);
+    bool SortedByText(int column, bool descending) const {
+        return column >= 0 && sortedColumn_ == column && sortedDescending_ == descending;
+    }
 
 private:
     friend class RowPacker;
@@ -44,6 +50,8 @@ private:
     std::vector<Place> places_;  // where each row lies in cells_
     // Texts that packed cells refer to by number, by column.
     std::vector<std::vector<std::string>> shared_;
+    int sortedColumn_ = -1;  // SortByText's column, until the rows change
+    bool sortedDescending_ = false;
 };
 
 class PackedRows;

@@ -134,7 +134,10 @@ void ReportModel::FinishPendingRows(bool wait) {
     pending_ = {};
     beginResetModel();
     rows_ = rows ? std::move(*rows) : PackedRows();
-    SortRows();
+    // Rows sorted where they were packed, by the sort kept now, need no sort.
+    if (!rows_.SortedByText(sortColumn_, sortDescending_) || derived_.count(sortColumn_)) {
+        SortRows();
+    }
     endResetModel();
 }
 
@@ -191,12 +194,8 @@ void ReportModel::SortRows() {
         ranks.resize(rows_.size());
         order = OrderByNumbers(ranks, sortDescending_);
     } else {
-        // Views into the packed texts, which stay put while the rows move.
-        std::vector<std::string_view> texts(rows_.size());
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            texts[i] = rows_.Cell(i, static_cast<size_t>(sortColumn_));
-        }
-        order = OrderByTexts(texts, sortDescending_);
+        rows_.SortByText(static_cast<size_t>(sortColumn_), sortDescending_);
+        return;
     }
     rows_.Reorder(order);
 }
