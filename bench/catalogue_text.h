@@ -113,8 +113,12 @@ inline std::string HostName(size_t index, size_t province, int generation) {
     for (size_t number = index * 7919 + 1; number > 0; number /= 36) {
         place += "0123456789abcdefghijklmnopqrstuvwxyz"[number % 36];
     }
-    return "p" + std::to_string(province) + "-" + place + "-" + kIspCodes[index % 3] + ".g" +
-           std::to_string(generation) + ".lines.tamsor.example";
+    // Appended to, not prepended: GCC 12 warns wrongly about a literal put
+    // before a temporary string (-Wrestrict).
+    std::string host("p");
+    host.append(std::to_string(province)).append("-").append(place).append("-");
+    host.append(kIspCodes[index % 3]).append(".g").append(std::to_string(generation));
+    return host.append(".lines.tamsor.example");
 }
 
 // A catalogue reply of `count` lines as a real service sends them: provinces
