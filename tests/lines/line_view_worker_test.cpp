@@ -5,6 +5,8 @@
 // every catalogue counts as long.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,38 @@ TEST_F(LineViewWorkerTest, AFilterReplacedBeforeItsRowsArriveIsNeverShown) {
     Search("自治区");
     const std::vector<LineRow> nm = InPlace(std::string("自治区"));
     EXPECT_EQ(ShownOnceSettled(nm), nm);
+}
+
+// Sorted by a text column on the worker, by the latency column (whose figures
+// live on the window thread) as the rows are taken in: either way in the order
+// the in-place list sorts them.
+TEST_F(LineViewWorkerTest, AKeptSortHoldsThroughAFillFromTheWorker) {
+    view->SwitchLineMode(kDynamicMode);
+    std::vector<LineRow> byCity = ShownOnceSettled(InPlace(std::nullopt));
+    std::stable_sort(byCity.begin(), byCity.end(), [](const LineRow& a, const LineRow& b) {
+        return a[kColumnCity] < b[kColumnCity];
+    });
+    for (const bool descending : {false, true}) {
+        view->SortByColumn(kColumnCity);  // ascending, then the second click turns it round
+        ASSERT_EQ(超级列表框_节点列表->SortDescending(), descending);
+        std::vector<LineRow> expected = byCity;
+        if (descending) {
+            std::stable_sort(
+                expected.begin(), expected.end(),
+                [](const LineRow& a, const LineRow& b) { return a[kColumnCity] > b[kColumnCity]; });
+        }
+        view->RefreshLineLists();
+        EXPECT_EQ(ShownOnceSettled(expected), expected) << descending;
+    }
+    view->TakeLatencies({{"gd2.example", true, std::chrono::microseconds(5000)},
+                         {"bj1.example", true, std::chrono::microseconds(9000)}});
+    view->SortByColumn(kColumnLatency);
+    Search("北京 广东");
+    WaitUntil([&] { return workers.RunningCount() == 0; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ColumnTexts(超级列表框_节点列表, kColumnServer),
+              (std::vector<std::string>{"gd2.example", "bj1.example", "bj2.example", "hb1.example",
+                                        "gd1.example"}));
 }
 
 TEST_F(LineViewWorkerTest, AModeSwitchShowsTheCatalogueBeforeItsUpdate) {
