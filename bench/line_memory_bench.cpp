@@ -12,6 +12,7 @@
 // HTTP, so that no stand-in service shares the process; the service addresses
 // lead nowhere, so the downloads the windows start themselves fail at once.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -34,6 +35,12 @@ namespace {
 using namespace tamsor;
 
 constexpr int kLines = 100000;
+
+// The C library's heap blocks in use, to tell the program's own data from free
+// memory the heap keeps and from what lies outside the heap.
+double HeapInUseMiB() {
+    return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
 
 double ResidentMiB() {
     std::ifstream statm("/proc/self/statm");
@@ -82,6 +89,7 @@ void BM_MemoryWithLinesLoaded(benchmark::State& state) {
             return;
         }
         const double signIn = ResidentMiB();
+        const double signInHeap = HeapInUseMiB();
 
         // The main window as it opens with no lines: what it costs of itself.
         windows.Main().Load();
@@ -114,6 +122,8 @@ void BM_MemoryWithLinesLoaded(benchmark::State& state) {
             return;
         }
         const double loaded = ResidentMiB();
+        state.counters["heap_in_use_sign_in_MiB"] = signInHeap;
+        state.counters["heap_in_use_loaded_MiB"] = HeapInUseMiB();
         state.counters["sign_in_MiB"] = signIn;
         state.counters["main_window_MiB"] = mainWindow;
         state.counters["merged_MiB"] = merged;

@@ -3,126 +3,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QEvent>
-#include <QMouseEvent>
-#include <QTemporaryDir>
 #include <chrono>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
 
+#include "bench/line_view_fixture.h"
 #include "bench/qt_bench_main.h"
-#include "lines/line_list_view.h"
-#include "lines/merge_lines.h"
-#include "platform/system/ini_profile_file.h"
-#include "platform/toolkit/window.h"
 
 namespace {
 
 using namespace tamsor;
-using lines::LineGroup;
-using lines::LineRecord;
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-};
-
-// `count` lines over 31 provinces, names of the lengths the service sends.
-std::vector<LineGroup> Catalogue(int count) {
-    constexpr int kProvinces = 31;
-    std::vector<LineGroup> groups(kProvinces);
-    for (int p = 0; p < kProvinces; ++p) {
-        groups[static_cast<size_t>(p)].province = "省份" + std::to_string(p);
-    }
-    for (int i = 0; i < count; ++i) {
-        LineGroup& group = groups[static_cast<size_t>(i % kProvinces)];
-        // Appended to, not prepended: GCC 12 warns wrongly about a literal
-        // put before a temporary string (-Wrestrict).
-        group.lines.push_back(LineRecord{group.province,
-                                         std::string("城市").append(std::to_string(i)),
-                                         std::string("h").append(std::to_string(i)) + ".example",
-                                         "电信",
-                                         i % 50 == 0 ? 7 : 0,
-                                         0,
-                                         {}});
-    }
-    return groups;
-}
-
-// The main window's line-list controls with a view over a dynamic catalogue of
-// `count` lines. The catalogue is marked as downloading, so the fills start no
-// download of their own.
-struct Bench {
-    explicit Bench(int count) {
-        {
-            std::lock_guard guard(catalogues.DynamicLines.lock);
-            lines::MergeLines(catalogues.DynamicLines, Catalogue(count));
-        }
-        lines::TryClaimDownload(catalogues.DynamicLines);
-        values.lineMode = lines::kDynamicMode;
-        window.show();
-        QApplication::processEvents();
-        view = std::make_unique<lines::LineListView>(
-            lines::LineViewControls{lineList, provinceList, provinceChosen, provinceArrow,
-                                    searchBox, searchButton, dynamicLabel, dynamicMark, staticLabel,
-                                    staticMark, currentLine, chosenLine, connectionStatus},
-            lines::LineViewServices{catalogues, values, workers,
-                                    [this] {
-                                        return service::Settings(
-                                            profile,
-                                            dir.filePath(QStringLiteral("T.INI")).toStdString());
-                                    },
-                                    [](lines::LineKind) { return service::CatalogueReply{}; },
-                                    [](const std::string&) { return true; },
-                                    [](const std::string&) {}, QPixmap(), QPixmap()});
-        lineList->viewport()->installEventFilter(&paints);
-    }
-
-    QTemporaryDir dir;
-    platform::IniProfileFile profile;
-    lines::Catalogues catalogues;
-    lines::LineViewValues values;
-    toolkit::Window window{"MainWindow", {929, 604}};
-    toolkit::TransparentLabel* dynamicLabel = Label({278, 12, 70, 20});
-    toolkit::PictureBox* dynamicMark = new toolkit::PictureBox(&window, "d", {276, 14, 15, 15});
-    toolkit::TransparentLabel* staticLabel = Label({380, 13, 70, 20});
-    toolkit::PictureBox* staticMark = new toolkit::PictureBox(&window, "s", {376, 14, 15, 15});
-    toolkit::TransparentLabel* provinceChosen = Label({534, 16, 56, 16});
-    toolkit::TransparentLabel* provinceArrow = Label({595, 15, 16, 17});
-    toolkit::ReportList* provinceList = new toolkit::ReportList(&window, "p", {523, 36, 87, 25});
-    toolkit::EditBox* searchBox = new toolkit::EditBox(&window, "e", {648, 12, 110, 23});
-    toolkit::TransparentLabel* searchButton = Label({763, 10, 39, 24});
-    toolkit::ReportList* lineList = new toolkit::ReportList(&window, "l", {240, 77, 688, 363});
-    toolkit::TransparentLabel* chosenLine = Label({372, 463, 260, 25});
-    toolkit::TransparentLabel* currentLine = Label({315, 581, 165, 17});
-    toolkit::TransparentLabel* connectionStatus = Label({556, 581, 372, 17});
-    PaintCounter paints;
-    toolkit::Workers workers;
-    std::unique_ptr<lines::LineListView> view;
-
-private:
-    toolkit::TransparentLabel* Label(QRect geometry) {
-        return new toolkit::TransparentLabel(&window, "t", geometry);
-    }
-};
-
-void Press(QWidget* control) {
-    const QPointF at(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, control->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(control, &press);
-}
+using bench::Bench;
+using bench::Press;
 
 // The refill of a mode switch: both lists rebuilt from the catalogue.
 void BM_FullFill(benchmark::State& state) {
@@ -134,11 +24,12 @@ void BM_FullFill(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-// A filter that keeps every line, and one that scans every line for a few.
+// A filter that keeps every line (by the endings of the city names), and one
+// that scans every line for one city.
 void BM_FilterAll(benchmark::State& state) {
     Bench bench(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        bench.view->FilterLineList("省份 城市");
+        bench.view->FilterLineList("市 县 区 镇");
     }
     state.counters["rows"] = bench.lineList->RowCount();
     state.SetComplexityN(state.range(0));
@@ -147,7 +38,7 @@ void BM_FilterAll(benchmark::State& state) {
 void BM_FilterFew(benchmark::State& state) {
     Bench bench(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        bench.view->FilterLineList("城市999");
+        bench.view->FilterLineList(tamsor::bench::PlaceNameUtf8(999));
     }
     state.counters["rows"] = bench.lineList->RowCount();
     state.SetComplexityN(state.range(0));

@@ -145,14 +145,20 @@ void LineListView::RefreshLineLists() {
             // the rows are taken first, so even a quick update cannot slip in.
             // What the update brings shows at the next fill or filter.
             LineList& list = services_.catalogues.For(kind);
-            ClearForRefill();
-            std::vector<LineRow> lineRows = CollectAllLineRows(list, mode);
-            std::vector<LineRow> provinceRows = CollectProvinceRows(list);
-            StartUpdate(kind);
-            controls_.lineList->ReplaceRows(std::move(lineRows));
-            controls_.provinceList->ReplaceRows(std::move(provinceRows));
-            // The old rows' memory is free now; the new ones did not need all of it.
-            platform::ReturnFreedMemory();
+            ++fills_;
+            if (ListsOnWorker(list)) {
+                ListOnWorker(list, std::nullopt, true);
+                StartUpdate(kind);
+            } else {
+                ClearForRefill();
+                std::vector<LineRow> lineRows = CollectAllLineRows(list, mode);
+                std::vector<LineRow> provinceRows = CollectProvinceRows(list);
+                StartUpdate(kind);
+                controls_.lineList->ReplaceRows(std::move(lineRows));
+                controls_.provinceList->ReplaceRows(std::move(provinceRows));
+                // The old rows' memory is free now; the new ones did not need all of it.
+                platform::ReturnFreedMemory();
+            }
         }
         filling_.store(false);
     }
@@ -165,6 +171,11 @@ void LineListView::FilterLineList(const std::string& filter) {
     }
     const std::string& mode = services_.values.lineMode;
     LineList& list = ListForFilter(services_.catalogues, mode);
+    ++fills_;
+    if (ListsOnWorker(list)) {
+        ListOnWorker(list, filter, false);
+        return;
+    }
     // The old rows go first, as in a refill (ClearForRefill).
     controls_.lineList->DeleteAllRows();
     controls_.lineList->ReplaceRows(CollectFilteredLineRows(list, mode, filter));

@@ -33,6 +33,10 @@
 
 namespace tamsor::lines {
 
+// Up to this many lines a fill or filter takes the window thread well under a
+// frame; a longer catalogue's rows are collected and packed on a worker.
+inline constexpr size_t kLinesListedInPlace = 4000;
+
 // The controls of the main window that the line list serves; owned by the window.
 struct LineViewControls {
     toolkit::ReportList* lineList;      // 超级列表框_节点列表 (7 columns, added here)
@@ -77,6 +81,9 @@ struct LineViewServices {
     platform::HandshakeLimits latencyLimits{};
     // The port a protocol's lines are measured on; empty: ProbePortFor.
     std::function<std::uint16_t(const std::string& protocol)> latencyPort{};
+    // A catalogue of more lines than this is listed from a worker
+    // (line_list_fill.cpp); a shorter one at once, on the window thread.
+    size_t linesListedInPlace = kLinesListedInPlace;
 };
 
 class LineListView {
@@ -146,6 +153,15 @@ private:
     void StartUpdate(LineKind kind);
     void Remember(toolkit::WorkerHandle worker);
     void ShowChosenLine(const std::string& lineName, const std::string& server);
+    // line_list_fill.cpp
+    // Whether `list` is long enough to be listed from a worker.
+    bool ListsOnWorker(LineList& list) const;
+    // Lists `list`'s lines (those `filter` lists, or all), and its provinces
+    // too when `provinces`, from a worker; returns once the worker holds the
+    // list's lock.
+    void ListOnWorker(LineList& list, std::optional<std::string> filter, bool provinces);
+    // Takes in the packed rows of fill `fill`, unless a later one replaced it.
+    void TakeListedRows(std::uint64_t fill);
     // line_latency_view.cpp
     void SetUpLatencyColumn();
     void ConnectHeadings();
@@ -157,6 +173,9 @@ private:
     LineViewServices services_;
     // Set while RefreshLineLists fills; taken in one step.
     std::atomic<bool> filling_{false};
+    // The number of the latest fill or filter, window thread only: rows listed
+    // by a worker for an earlier one are not shown.
+    std::uint64_t fills_ = 0;
     std::mutex workersMutex_;
     std::vector<toolkit::WorkerHandle> workers_;
     // The connections' context: they end with the view.

@@ -1,5 +1,7 @@
 #include "lines/line_rows.h"
 
+#include <mutex>
+
 #include "lines/line_filter.h"
 #include "lines/line_view_texts.h"
 #include "lines/line_view_values.h"
@@ -56,20 +58,28 @@ const char* StatusWord(std::int32_t status) {
 
 LineRow MakeLineRow(const LineRecord& line, std::string_view mode) {
     LineRow row(kLineColumnCount);
+    FillLineRow(row, line, mode);
+    return row;
+}
+
+void FillLineRow(LineRow& row, const LineRecord& line, std::string_view mode) {
+    row.resize(kLineColumnCount);
+    for (std::string& cell : row) {
+        cell.clear();
+    }
     const bool isDynamic = mode == kDynamicMode;
     const bool isStatic = mode == kStaticMode;
     if (!isDynamic && !isStatic) {
-        return row;
+        return;
     }
-    row[kColumnProvince] = line.province;
-    row[kColumnCity] = line.city;
-    row[kColumnIsp] = line.isp;
+    row[kColumnProvince] = line.province.view();
+    row[kColumnCity] = line.city.view();
+    row[kColumnIsp] = line.isp.view();
     row[kColumnStatus] = StatusWord(line.status);
-    row[kColumnServer] = line.domain;
+    row[kColumnServer] = line.domain.view();
     if (isStatic) {
-        row[kColumnStaticIp] = line.ip;
+        row[kColumnStaticIp] = line.ip.view();
     }
-    return row;
 }
 
 LineList& ListForFilter(Catalogues& catalogues, std::string_view mode) {
@@ -89,17 +99,23 @@ std::vector<LineRow> CollectFilteredLineRows(LineList& list, std::string_view mo
 
 void WalkListedLines(LineList& list, std::optional<std::string_view> filter,
                      const std::function<void(const LineGroup&, const LineRecord&)>& visit) {
+    std::lock_guard guard(list.lock);
+    VisitListedLinesLocked(list, filter, visit);
+}
+
+void VisitListedLinesLocked(const LineList& list, std::optional<std::string_view> filter,
+                            const std::function<void(const LineGroup&, const LineRecord&)>& visit) {
     const std::vector<std::string> keywords =
         filter ? SplitKeywords(*filter) : std::vector<std::string>{};
     const auto listed = KeywordTest(keywords);
-    WalkGroups(list, [&](const LineGroup& group) {
+    for (const LineGroup& group : list.groups) {
         const auto lineListed = listed(group);
         for (const LineRecord& line : group.lines) {
             if (line.status != kStatusAbandoned && (!filter || lineListed(line))) {
                 visit(group, line);
             }
         }
-    });
+    }
 }
 
 std::vector<LineRow> CollectProvinceRows(LineList& list) {

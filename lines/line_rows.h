@@ -36,6 +36,8 @@ const char* StatusWord(std::int32_t status);
 // The row of one line in `mode`: dynamic lines fill columns 1 to 5, static lines
 // also column 6; in any other mode the row stays empty.
 LineRow MakeLineRow(const LineRecord& line, std::string_view mode);
+// The same into `row`, whose strings keep their memory for the next line.
+void FillLineRow(LineRow& row, const LineRecord& line, std::string_view mode);
 
 // The catalogue a filter reads: dynamic lines in dynamic mode, static otherwise.
 LineList& ListForFilter(Catalogues& catalogues, std::string_view mode);
@@ -54,6 +56,10 @@ std::vector<LineRow> CollectFilteredLineRows(LineList& list, std::string_view mo
 // the window thread (WalkLines).
 void WalkListedLines(LineList& list, std::optional<std::string_view> filter,
                      const std::function<void(const LineGroup&, const LineRecord&)>& visit);
+
+// WalkListedLines for a caller that holds the list's lock already.
+void VisitListedLinesLocked(const LineList& list, std::optional<std::string_view> filter,
+                            const std::function<void(const LineGroup&, const LineRecord&)>& visit);
 
 // One row per group, its province in column 0; also for a group with an empty
 // name or with only abandoned lines.

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "platform/toolkit/row_order.h"
@@ -10,165 +11,6 @@
 #include "platform/toolkit/window_thread.h"
 
 namespace tamsor::toolkit {
-
-namespace {
-
-// A packed row is its cells one after the other, each a header (seven bits a
-// byte, low bits first, the high bit set on every byte but the last) and, for
-// a cell of its own, its bytes: an even header is twice the length of the
-// bytes that follow; an odd one is twice the number of a shared text of the
-// cell's column, plus one. Cells past the last one packed read as empty, so a
-// row's empty cells at its end are left out.
-void AppendHeader(std::string& packed, size_t header) {
-    while (header >= 0x80) {
-        packed.push_back(static_cast<char>((header & 0x7F) | 0x80));
-        header >>= 7;
-    }
-    packed.push_back(static_cast<char>(header));
-}
-
-size_t HeaderSize(size_t header) {
-    size_t bytes = 1;
-    for (; header >= 0x80; header >>= 7) {
-        ++bytes;
-    }
-    return bytes;
-}
-
-// The number of the shared text that stands for `cell` in `column`, if any.
-// How many of the cells are packed: all but the empty ones at the end.
-size_t PackedCount(const ReportRow& cells) {
-    size_t count = cells.size();
-    while (count > 0 && cells[count - 1].empty()) {
-        --count;
-    }
-    return count;
-}
-
-const std::uint32_t* SharedNumber(
-    const std::vector<std::unordered_map<std::string_view, std::uint32_t>>& numbers, size_t column,
-    const std::string& cell) {
-    if (column >= numbers.size() || numbers[column].empty()) {
-        return nullptr;
-    }
-    auto found = numbers[column].find(cell);
-    return found == numbers[column].end() ? nullptr : &found->second;
-}
-
-// Calls `visit` with each cell of `packed` in order until it returns false; a
-// number beyond the shared texts reads as empty text.
-template <class Visit>
-void ForEachCell(std::string_view packed, const std::vector<std::vector<std::string>>& shared,
-                 Visit visit) {
-    size_t at = 0;
-    for (size_t column = 0; at < packed.size(); ++column) {
-        size_t header = 0;
-        int shift = 0;
-        while (at < packed.size()) {
-            const auto byte = static_cast<unsigned char>(packed[at++]);
-            if (shift < 64) {
-                header |= static_cast<size_t>(byte & 0x7FU) << shift;
-            }
-            shift += 7;
-            if ((byte & 0x80U) == 0) {
-                break;
-            }
-        }
-        if (header & 1) {
-            const size_t number = header >> 1;
-            const bool known = column < shared.size() && number < shared[column].size();
-            if (!visit(known ? std::string_view(shared[column][number]) : std::string_view())) {
-                return;
-            }
-            continue;
-        }
-        const size_t length = std::min(header >> 1, packed.size() - at);
-        if (!visit(packed.substr(at, length))) {
-            return;
-        }
-        at += length;
-    }
-}
-
-std::string_view CellOf(std::string_view packed,
-                        const std::vector<std::vector<std::string>>& shared, size_t column) {
-    std::string_view found;
-    size_t current = 0;
-    ForEachCell(packed, shared, [&](std::string_view cell) {
-        if (current++ == column) {
-            found = cell;
-            return false;
-        }
-        return true;
-    });
-    return found;
-}
-
-}  // namespace
-
-std::string_view ReportModel::Row(size_t row) const {
-    const RowPlace place = rows_[row];
-    return std::string_view(cells_).substr(place.start, place.size);
-}
-
-ReportRow ReportModel::Unpack(std::string_view packed) const {
-    ReportRow cells;
-    ForEachCell(packed, shared_, [&cells](std::string_view cell) {
-        cells.emplace_back(cell);
-        return true;
-    });
-    return cells;
-}
-
-ReportModel::RowPlace ReportModel::Store(const ReportRow& cells) {
-    const size_t start = cells_.size();
-    for (size_t column = 0; column < PackedCount(cells); ++column) {
-        const std::string& cell = cells[column];
-        if (const std::uint32_t* number = SharedNumber(sharedNumbers_, column, cell)) {
-            AppendHeader(cells_, size_t{*number} * 2 + 1);
-        } else {
-            AppendHeader(cells_, cell.size() * 2);
-            cells_.append(cell);
-        }
-    }
-    rows_.push_back(
-        {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(cells_.size() - start)});
-    return rows_.back();
-}
-
-void ReportModel::ShareRepeatedTexts(const std::vector<ReportRow>& rows,
-                                     const std::vector<int>& order) {
-    // A column with more texts than this is not one of a few repeated ones.
-    constexpr size_t kMostShared = 1024;
-    shared_.assign(headings_.size(), {});
-    sharedNumbers_.assign(headings_.size(), {});
-    for (size_t column = 0; column < headings_.size(); ++column) {
-        auto& numbers = sharedNumbers_[column];
-        auto& texts = shared_[column];
-        bool few = true;
-        for (const int index : order) {
-            const ReportRow& row = rows[static_cast<size_t>(index)];
-            // Texts of a byte or none take no more room in the row itself.
-            if (column >= row.size() || row[column].size() < 2) {
-                continue;
-            }
-            const std::string& text = row[column];
-            if (numbers.try_emplace(text, static_cast<std::uint32_t>(texts.size())).second) {
-                if (numbers.size() > kMostShared) {
-                    few = false;
-                    break;
-                }
-                texts.push_back(text);
-            }
-        }
-        // Texts that hardly repeat gain nothing from being shared.
-        if (!few || numbers.size() * 2 > order.size()) {
-            numbers.clear();
-            texts = {};
-        }
-        texts.shrink_to_fit();
-    }
-}
 
 int ReportModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -187,8 +29,8 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
             CellText(static_cast<size_t>(index.row()), static_cast<size_t>(index.column())));
     }
     // Cells hold catalogue and service texts: a huge one is cut, not laid out.
-    return ShownText(CellOf(Row(static_cast<size_t>(index.row())), shared_,
-                            static_cast<size_t>(index.column())));
+    return ShownText(
+        rows_.Cell(static_cast<size_t>(index.row()), static_cast<size_t>(index.column())));
 }
 
 QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -207,9 +49,10 @@ void ReportModel::AddColumn(const std::string& heading) {
 }
 
 int ReportModel::AppendRow() {
+    FinishPendingRows(true);
     const int row = static_cast<int>(rows_.size());
     beginInsertRows({}, row, row);
-    Store(ReportRow(headings_.size()));
+    rows_.Append(ReportRow(headings_.size()));
     endInsertRows();
     return row;
 }
@@ -219,16 +62,13 @@ void ReportModel::WriteCell(int row, int column, const std::string& text) {
         column >= static_cast<int>(headings_.size())) {
         return;
     }
-    ReportRow cells = Unpack(Row(static_cast<size_t>(row)));
+    FinishPendingRows(true);
+    ReportRow cells = rows_.Unpack(static_cast<size_t>(row));
     if (cells.size() < headings_.size()) {
         cells.resize(headings_.size());
     }
     cells[static_cast<size_t>(column)] = text;
-    // The row is packed anew at the end; its old bytes stay unused until the
-    // rows are replaced or deleted.
-    const RowPlace place = Store(cells);
-    rows_.pop_back();
-    rows_[static_cast<size_t>(row)] = place;
+    rows_.Replace(static_cast<size_t>(row), cells);
     const QModelIndex changed = index(row, column);
     Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
 }
@@ -243,8 +83,7 @@ std::string ReportModel::ReadCell(int row, int column) const {
 void ReportModel::DeleteAllRows() {
     beginResetModel();
     rows_ = {};
-    cells_ = {};
-    shared_ = {};
+    pending_ = {};
     endResetModel();
 }
 
@@ -257,42 +96,57 @@ void ReportModel::ReplaceRows(std::vector<ReportRow> rows) {
 }
 
 void ReportModel::ShowRows(const std::vector<ReportRow>& rows, const std::vector<int>& order) {
+    RowPacker packer(headings_.size(), order.size());
+    for (const int index : order) {
+        packer.Add(rows[static_cast<size_t>(index)]);
+    }
+    ShowPackedRows(std::move(packer).Finish());
+}
+
+void ReportModel::ShowPackedRows(PackedRows rows) {
+    beginResetModel();
+    // The old rows go first, so the sort's work arrays can reuse their memory.
+    rows_ = {};
+    pending_ = {};
+    rows_ = std::move(rows);
+    SortRows();
+    endResetModel();
+}
+
+void ReportModel::ShowPendingRows(PendingRows rows) {
     beginResetModel();
     rows_ = {};
-    cells_ = {};
-    ShareRepeatedTexts(rows, order);
-    // One block for all the cells, of exactly their size: no row's bytes lie
-    // between freed ones, so the memory of the old rows can go back whole.
-    size_t bytes = 0;
-    for (const int index : order) {
-        const ReportRow& cells = rows[static_cast<size_t>(index)];
-        for (size_t column = 0; column < PackedCount(cells); ++column) {
-            const std::string& cell = cells[column];
-            if (const std::uint32_t* number = SharedNumber(sharedNumbers_, column, cell)) {
-                bytes += HeaderSize(size_t{*number} * 2 + 1);
-            } else {
-                bytes += HeaderSize(cell.size() * 2) + cell.size();
-            }
-        }
+    pending_ = std::move(rows);
+    endResetModel();
+}
+
+void ReportModel::FinishPendingRows(bool wait) {
+    if (!pending_.valid() ||
+        (!wait && pending_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)) {
+        return;
     }
-    rows_.reserve(order.size());
-    cells_.reserve(bytes);
-    for (const int index : order) {
-        Store(rows[static_cast<size_t>(index)]);
+    std::shared_ptr<PackedRows> rows;
+    try {
+        rows = pending_.get();
+    } catch (const std::future_error&) {
+        // The packing was abandoned: no rows.
     }
-    // The numbers view the caller's rows; rows written later keep their texts.
-    sharedNumbers_ = {};
-    SortRows();
+    pending_ = {};
+    beginResetModel();
+    rows_ = rows ? std::move(*rows) : PackedRows();
+    // Rows sorted where they were packed, by the sort kept now, need no sort.
+    if (!rows_.SortedByText(sortColumn_, sortDescending_) || derived_.count(sortColumn_)) {
+        SortRows();
+    }
     endResetModel();
 }
 
 std::string ReportModel::CellText(size_t row, size_t column) const {
     auto derived = derived_.find(static_cast<int>(column));
     if (derived == derived_.end()) {
-        return std::string(CellOf(Row(row), shared_, column));
+        return std::string(rows_.Cell(row, column));
     }
-    const std::string_view source =
-        CellOf(Row(row), shared_, static_cast<size_t>(derived->second.source));
+    const std::string_view source = rows_.Cell(row, static_cast<size_t>(derived->second.source));
     return derived->second.text ? derived->second.text(source) : std::string();
 }
 
@@ -328,7 +182,7 @@ void ReportModel::SortRows() {
         const DerivedColumn& column = derived->second;
         std::vector<std::string_view> sources(rows_.size());
         for (size_t i = 0; i < rows_.size(); ++i) {
-            sources[i] = CellOf(Row(i), shared_, static_cast<size_t>(column.source));
+            sources[i] = rows_.Cell(i, static_cast<size_t>(column.source));
         }
         std::vector<std::int64_t> ranks;
         if (column.ranks) {
@@ -340,20 +194,10 @@ void ReportModel::SortRows() {
         ranks.resize(rows_.size());
         order = OrderByNumbers(ranks, sortDescending_);
     } else {
-        // Views into cells_ and shared_, which stay put while the places move.
-        std::vector<std::string_view> texts(rows_.size());
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            texts[i] = CellOf(Row(i), shared_, static_cast<size_t>(sortColumn_));
-        }
-        order = OrderByTexts(texts, sortDescending_);
+        rows_.SortByText(static_cast<size_t>(sortColumn_), sortDescending_);
+        return;
     }
-    // Only the places move, eight bytes a row; the packed cells stay where they are.
-    std::vector<RowPlace> sorted;
-    sorted.reserve(rows_.size());
-    for (const std::uint32_t i : order) {
-        sorted.push_back(rows_[i]);
-    }
-    rows_ = std::move(sorted);
+    rows_.Reorder(order);
 }
 
 ReportList::ReportList(QWidget* parent, const std::string& name, QRect geometry)
@@ -402,12 +246,19 @@ void ReportList::WriteCell(int row, int column, const std::string& text) {
 }
 
 std::string ReportList::ReadCell(int row, int column) const {
-    return ApplyRead<std::string>(const_cast<ReportList*>(this),
-                                  [this, row, column] { return model_.ReadCell(row, column); });
+    auto* self = const_cast<ReportList*>(this);
+    return ApplyRead<std::string>(self, [self, row, column] {
+        self->model_.FinishPendingRows(true);
+        return self->model_.ReadCell(row, column);
+    });
 }
 
 int ReportList::RowCount() const {
-    return ApplyRead<int>(const_cast<ReportList*>(this), [this] { return model_.rowCount(); });
+    auto* self = const_cast<ReportList*>(this);
+    return ApplyRead<int>(self, [self] {
+        self->model_.FinishPendingRows(true);
+        return self->model_.rowCount();
+    });
 }
 
 void ReportList::DeleteAllRows() {
@@ -426,6 +277,20 @@ void ReportList::ShowRows(std::shared_ptr<const std::vector<ReportRow>> rows,
             model_.ShowRows(*rows, order);
         }
     });
+}
+
+void ReportList::ShowPackedRows(PackedRows rows) {
+    // Held by a shared pointer: the write is a copyable function.
+    auto held = std::make_shared<PackedRows>(std::move(rows));
+    ApplyWrite(this, [this, held] { model_.ShowPackedRows(std::move(*held)); });
+}
+
+void ReportList::ShowPendingRows(PendingRows rows) {
+    ApplyWrite(this, [this, rows = std::move(rows)] { model_.ShowPendingRows(rows); });
+}
+
+void ReportList::FinishPendingRows() {
+    ApplyWrite(this, [this] { model_.FinishPendingRows(false); });
 }
 
 void ReportList::SetDerivedColumn(int column, DerivedColumn derived) {
@@ -460,6 +325,7 @@ int ReportList::CurrentRow() const {
 
 void ReportList::SetCurrentRow(int row) {
     ApplyWrite(this, [this, row] {
+        model_.FinishPendingRows(true);
         if (row < 0 || row >= model_.rowCount()) {
             return;
         }

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tamsor::toolkit {
+#include "platform/toolkit/packed_rows.h"
 
-using ReportRow = std::vector<std::string>;
+namespace tamsor::toolkit {
 
 // A column whose cells are not stored but drawn from another column's cell: what
 // it shows changes without a write to every row (a measurement that arrives for
@@ -25,10 +25,8 @@ struct DerivedColumn {
     std::function<std::vector<std::int64_t>(const std::vector<std::string_view>&)> ranks{};
 };
 
-// The rows of a report list, kept as UTF-8 and turned into QString only when drawn.
-// The rows are packed one after the other into one string (a list may hold
-// 100,000 rows, and a row of separate strings costs several times its text);
-// a column that repeats a few texts over many rows holds each of them once.
+// The rows of a report list, kept as UTF-8 and turned into QString only when
+// drawn, packed (PackedRows).
 class ReportModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -46,6 +44,14 @@ public:
     void DeleteAllRows();
     void ReplaceRows(std::vector<ReportRow> rows);
     void ShowRows(const std::vector<ReportRow>& rows, const std::vector<int>& order);
+    // Takes rows packed elsewhere: one model reset, sorted as kept.
+    void ShowPackedRows(PackedRows rows);
+    // Rows still being packed elsewhere: the list is empty until they are
+    // taken in (FinishPendingRows), so no old row can be picked meanwhile.
+    void ShowPendingRows(PendingRows rows);
+    // Takes pending rows in, sorted as kept, with one model reset: once they
+    // are ready, or with `wait` after waiting for them.
+    void FinishPendingRows(bool wait);
 
     void SetDerivedColumn(int column, DerivedColumn derived);
     // Draws the column again (its derived texts changed); rows keep their places.
@@ -57,30 +63,15 @@ public:
     bool SortDescending() const { return sortDescending_; }
 
 private:
-    // Offsets of 32 bits: the packed rows of a list stay far below 4 GiB.
-    struct RowPlace {
-        std::uint32_t start;
-        std::uint32_t size;
-    };
-    std::string_view Row(size_t row) const;
-    ReportRow Unpack(std::string_view packed) const;
-    // Packs `cells` at the end of `cells_` and appends its place to `rows_`.
-    RowPlace Store(const ReportRow& cells);
-    // Picks the columns of `rows` (at `order`) that repeat a few texts and
-    // gives each of their texts its number in its column of shared_.
-    void ShareRepeatedTexts(const std::vector<ReportRow>& rows, const std::vector<int>& order);
     // The text a cell shows: its own, or its derived column's.
     std::string CellText(size_t row, size_t column) const;
-    // Puts rows_ in the order of the kept sort.
+    // Puts the rows in the order of the kept sort.
     void SortRows();
 
     std::vector<std::string> headings_;
-    std::string cells_;           // every row packed (report_list.cpp)
-    std::vector<RowPlace> rows_;  // where each row lies in cells_
-    // Texts that packed cells refer to by number, by column, and the numbers
-    // by column and text while rows are packed.
-    std::vector<std::vector<std::string>> shared_;
-    std::vector<std::unordered_map<std::string_view, std::uint32_t>> sharedNumbers_;
+    PackedRows rows_;
+    // Valid while rows are pending; then rows_ is empty.
+    PendingRows pending_;
     std::unordered_map<int, DerivedColumn> derived_;
     int sortColumn_ = -1;
     bool sortDescending_ = false;
@@ -107,6 +98,16 @@ public:
     // filter over a fixed set of rows, one model reset per call. The rows are
     // shared with the caller and never changed.
     void ShowRows(std::shared_ptr<const std::vector<ReportRow>> rows, std::vector<int> order);
+    // Shows rows packed on another thread (RowPacker) in place of the current
+    // ones: one model reset, sorted as kept. The thread is waited for only
+    // to hand them over.
+    void ShowPackedRows(PackedRows rows);
+    // Rows still being packed on another thread (ReportModel::ShowPendingRows):
+    // the window thread goes on meanwhile and the list shows them once they are
+    // taken in with FinishPendingRows. The getters and setters of rows and cells
+    // wait for them, so a caller sees them as if they had been there at once.
+    void ShowPendingRows(PendingRows rows);
+    void FinishPendingRows();
     int CurrentRow() const;
     void SetCurrentRow(int row);
     void SetVisible(bool visible);

@@ -137,8 +137,12 @@ inline void MergeCatalogues(Catalogues& catalogues) {
 class LineViewFixture : public ::testing::Test {
 protected:
     // `measureLatency`: the view measures its lines on `latencyPort` of their hosts.
-    explicit LineViewFixture(bool measureLatency = false, std::uint16_t latencyPort = 0)
-        : measureLatency_(measureLatency), latencyPort_(latencyPort) {
+    // `linesListedInPlace`: catalogues longer than this are listed from a worker.
+    explicit LineViewFixture(bool measureLatency = false, std::uint16_t latencyPort = 0,
+                             size_t linesListedInPlace = kLinesListedInPlace)
+        : measureLatency_(measureLatency),
+          latencyPort_(latencyPort),
+          linesListedInPlace_(linesListedInPlace) {
         window.show();
         view = std::make_unique<LineListView>(Controls(), Services());
     }
@@ -152,22 +156,25 @@ protected:
     }
 
     LineViewServices Services() {
-        return {catalogues,
-                values,
-                workers,
-                [this] { return service::Settings(profile, settingsPath); },
-                [this](LineKind kind) { return fake.Fetch(kind); },
-                [this](const std::string& ip) {
-                    fake.boundIps.push_back(ip);
-                    return fake.bindAccepts;
-                },
-                [this](const std::string& protocol) { fake.protocols.push_back(protocol); },
-                selectedMark,
-                unselectedMark,
-                &clock,
-                measureLatency_,
-                {},
-                [this](const std::string&) { return latencyPort_; }};
+        LineViewServices services{
+            catalogues,
+            values,
+            workers,
+            [this] { return service::Settings(profile, settingsPath); },
+            [this](LineKind kind) { return fake.Fetch(kind); },
+            [this](const std::string& ip) {
+                fake.boundIps.push_back(ip);
+                return fake.bindAccepts;
+            },
+            [this](const std::string& protocol) { fake.protocols.push_back(protocol); },
+            selectedMark,
+            unselectedMark,
+            &clock,
+            measureLatency_,
+            {},
+            [this](const std::string&) { return latencyPort_; }};
+        services.linesListedInPlace = linesListedInPlace_;
+        return services;
     }
 
     std::string Setting(service::SettingKey key) {
@@ -241,6 +248,7 @@ protected:
 
     const bool measureLatency_;
     const std::uint16_t latencyPort_;
+    const size_t linesListedInPlace_;
     // The delayed refill's time, moved by the tests.
     platform::ManualClock clock;
     // Stopped and collected before the window and the values they use go.

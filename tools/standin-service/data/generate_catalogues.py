@@ -1,8 +1,15 @@
 #!/usr/bin/env python3
 """Writes the stand-in service's two line catalogues (dynamic-lines.tsv and
 static-lines.tsv) next to this script. The output is fixed by the seed, so running
-it again gives the same files; edit the tables below and run it to change them."""
+it again gives the same files; edit the tables below and run it to change them.
+
+With --lines N --out DIR it writes a data folder for a large catalogue instead:
+the accounts and static lines of this folder and N dynamic lines, each with a
+city name and a host of its own, as a real service sends them (the memory
+measurement of scripts/measure-line-memory)."""
+import argparse
 import random
+import shutil
 from pathlib import Path
 
 # Province-level divisions with a short code and their main cities with codes.
@@ -92,8 +99,58 @@ def write(path, header, rows):
             out.write("\t".join(str(field) for field in row) + "\n")
 
 
+# Characters of place names and the endings of a place's name, as the
+# benchmarks' generator (bench/catalogue_text.h) uses them.
+PLACE_CHARACTERS = "安宁平阳山江河湖海城东西南北中新华兴龙凤泉水石林丰清永昌吉乐福寿长明德建成兰桂云金宝鹤台桥港湾岭川溪源田庄坪塘"
+PLACE_ENDINGS = "市县区镇"
+
+
+def place_name(index):
+    """A name of its own for each index, scattered so that neighbours share no beginning."""
+    count = len(PLACE_CHARACTERS)
+    names = count ** 3
+    number = (index % names) * 7919 % names
+    name = ""
+    for _ in range(3):
+        name += PLACE_CHARACTERS[number % count]
+        number //= count
+    if index >= names:
+        name += PLACE_CHARACTERS[(index // names - 1) % count]
+    return name + PLACE_ENDINGS[index % len(PLACE_ENDINGS)]
+
+
+def host_name(index, pcode):
+    digits = "0123456789abcdefghijklmnopqrstuvwxyz"
+    number, place = index * 7919 + 1, ""
+    while number:
+        place += digits[number % 36]
+        number //= 36
+    return f"{pcode}-{place}-{CARRIERS[index % 3][1]}{DOMAIN_TAIL}"
+
+
+def large_dynamic_lines(count):
+    """Provinces interleaved, every city and host distinct, one line in a hundred faulty."""
+    rows = []
+    for index in range(count):
+        province, pcode, _ = PROVINCES[index % len(PROVINCES)]
+        rows.append((province, place_name(index), host_name(index, pcode),
+                     CARRIERS[index % 3][0], 7 if index % 100 == 99 else 0))
+    return rows
+
+
 def main():
     here = Path(__file__).resolve().parent
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--lines", type=int)
+    parser.add_argument("--out", type=Path)
+    options = parser.parse_args()
+    if options.lines is not None:
+        options.out.mkdir(parents=True, exist_ok=True)
+        for name in ("accounts.tsv", "static-lines.tsv"):
+            shutil.copyfile(here / name, options.out / name)
+        write(options.out / "dynamic-lines.tsv", "# province\tcity\tdomain\tisp\tstatus",
+              large_dynamic_lines(options.lines))
+        return
     rng = random.Random(20240611)
     write(here / "dynamic-lines.tsv", "# province\tcity\tdomain\tisp\tstatus", dynamic_lines(rng))
     write(here / "static-lines.tsv", "# province\tcity\tdomain\tisp\tstatus\tip", static_lines(rng))
