@@ -15,13 +15,13 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
-#include <QWidget>
 #include <chrono>
 #include <fstream>
 
 #include "bench/connected_program.h"
 #include "bench/figures.h"
 #include "bench/qt_bench_main.h"
+#include "platform/toolkit/caret_blink.h"
 
 namespace {
 
@@ -46,64 +46,41 @@ long long ContextSwitches() {
     return total;
 }
 
-struct IdleFigures {
-    double wakeUpsPerSecond = 0;
-    double switchesPerSecond = 0;
-};
-
 // Runs the window's events for kIdleSeconds with nothing to do but what the
-// program itself schedules, after 2 s for whatever came before to settle.
-IdleFigures MeasureIdle() {
-    QEventLoop settle;
-    QTimer::singleShot(2000, &settle, &QEventLoop::quit);
-    settle.exec();
-
-    long long wakeUps = 0;
-    const auto counter =
-        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
-                         [&wakeUps] { ++wakeUps; });
-    const long long switchesBefore = ContextSwitches();
-    const auto start = Clock::now();
-    QEventLoop idle;
-    QTimer::singleShot(kIdleSeconds * 1000, &idle, &QEventLoop::quit);
-    idle.exec();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    QObject::disconnect(counter);
-    return {static_cast<double>(wakeUps) / seconds,
-            static_cast<double>(ContextSwitches() - switchesBefore) / seconds};
-}
-
-void Report(const std::string& name, const IdleFigures& figures) {
-    tamsor::bench::Figures()["Idle wake-ups of the window thread while connected, " + name] = {
-        tamsor::bench::Fixed(figures.wakeUpsPerSecond, 2) + " /s", figures.wakeUpsPerSecond,
-        "1 per second", 1.0};
-    tamsor::bench::Figures()["Idle context switches of the whole process while connected, " +
-                             name] = {tamsor::bench::Fixed(figures.switchesPerSecond, 2) + " /s",
-                                      figures.switchesPerSecond, "1 per second", 1.0};
-}
-
+// program itself schedules. It starts once the caret of the focused edit box
+// rests (it blinks for 10 s after the last input, as on desktops) and whatever
+// the connect left behind has settled.
 void BM_IdleWhileConnected(benchmark::State& state) {
     ConnectedProgram program({{tamsor::service::kAutoReconnect, "yes"}});
-    IdleFigures typing;
-    IdleFigures resting;
+    double wakeUpsPerSecond = 0;
+    double switchesPerSecond = 0;
     for (auto _ : state) {
-        // As the window opens, the search box has the keyboard and its caret
-        // blinks (about 1.7 times a second, with a repaint each time), as in
-        // any program with a text field in front.
-        typing = MeasureIdle();
-        // Once the user has clicked anything but a text field, what wakes the
-        // program is its own.
-        if (QWidget* focused = QApplication::focusWidget()) {
-            focused->clearFocus();
-        }
-        resting = MeasureIdle();
-        state.SetIterationTime(2.0 * kIdleSeconds);
+        QEventLoop settle;
+        QTimer::singleShot(tamsor::toolkit::CaretBlinkTimeout::kTimeout + std::chrono::seconds(2),
+                           &settle, &QEventLoop::quit);
+        settle.exec();
+
+        long long wakeUps = 0;
+        const auto counter =
+            QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                             [&wakeUps] { ++wakeUps; });
+        const long long switchesBefore = ContextSwitches();
+        const auto start = Clock::now();
+        QEventLoop idle;
+        QTimer::singleShot(kIdleSeconds * 1000, &idle, &QEventLoop::quit);
+        idle.exec();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        QObject::disconnect(counter);
+        wakeUpsPerSecond = static_cast<double>(wakeUps) / seconds;
+        switchesPerSecond = static_cast<double>(ContextSwitches() - switchesBefore) / seconds;
+        state.SetIterationTime(seconds);
     }
-    state.counters["wakeups_per_s_caret"] = typing.wakeUpsPerSecond;
-    state.counters["wakeups_per_s"] = resting.wakeUpsPerSecond;
-    state.counters["switches_per_s"] = resting.switchesPerSecond;
-    Report("caret blinking in the search box", typing);
-    Report("no text field focused", resting);
+    state.counters["wakeups_per_s"] = wakeUpsPerSecond;
+    state.counters["context_switches_per_s"] = switchesPerSecond;
+    tamsor::bench::Figures()["Idle wake-ups of the window thread while connected"] = {
+        tamsor::bench::Fixed(wakeUpsPerSecond, 2) + " /s", wakeUpsPerSecond, "1 per second", 1.0};
+    tamsor::bench::Figures()["Idle context switches of the whole process while connected"] = {
+        tamsor::bench::Fixed(switchesPerSecond, 2) + " /s", switchesPerSecond, "1 per second", 1.0};
 }
 
 BENCHMARK(BM_IdleWhileConnected)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
