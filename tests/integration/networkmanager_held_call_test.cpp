@@ -25,7 +25,8 @@ protected:
         }
         daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         daemon_.start(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral(TAMSOR_SOURCE_DIR "/tests/platform/held_network_manager.py"),
+                      {QStringLiteral(TAMSOR_SOURCE_DIR
+                                      "/tests/support/networkmanager/held_network_manager.py"),
                        QString::fromStdString(bus_.Address()), QString::number(kHoldSeconds)});
         ASSERT_TRUE(daemon_.waitForReadyRead(20000)) << "the stand-in daemon did not start";
         ASSERT_EQ(daemon_.readLine().trimmed(), QByteArray("ready"));
