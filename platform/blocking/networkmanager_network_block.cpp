@@ -2,8 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -49,17 +47,6 @@ const QString kSettingsInterface = QStringLiteral("org.freedesktop.NetworkManage
 constexpr uint kActivated = 2;
 constexpr auto kActivateBound = std::chrono::seconds(10);
 constexpr auto kPoll = std::chrono::milliseconds(20);
-
-std::string CurrentUserName() {
-    std::string buffer(16384, '\0');
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr) {
-        return found->pw_name;
-    }
-    return std::to_string(geteuid());
-}
 
 QDBusMessage Call(const QDBusConnection& bus, const QString& path, const QString& interface,
                   const QString& method, const QVariantList& arguments = {},
@@ -282,7 +269,7 @@ NetworkManagerNetworkBlock::NetworkManagerNetworkBlock(const std::string& busAdd
     : busName_(QStringLiteral("tamsor-networkmanager-block-%1")
                    .arg(reinterpret_cast<quintptr>(this), 0, 16)),
       tunnelId_(std::move(tunnelId)),
-      userName_(CurrentUserName()) {
+      userName_(nm::CurrentUserName()) {
     nm::RegisterDbusTypes();
     nm::ConnectBus(busAddress, busName_);
 }

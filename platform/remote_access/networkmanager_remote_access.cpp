@@ -1,8 +1,5 @@
 #include "platform/remote_access/networkmanager_remote_access.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
 #include <QMetaObject>
@@ -28,17 +25,6 @@ using ManagerProxy = OrgFreedesktopNetworkManagerInterface;
 using SettingsProxy = OrgFreedesktopNetworkManagerSettingsInterface;
 using ProfileProxy = OrgFreedesktopNetworkManagerSettingsConnectionInterface;
 
-std::string CurrentUserName() {
-    std::string buffer(16384, '\0');
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr) {
-        return found->pw_name;
-    }
-    return std::to_string(geteuid());
-}
-
 }  // namespace
 
 struct NetworkManagerRemoteAccess::Impl {
@@ -49,7 +35,7 @@ struct NetworkManagerRemoteAccess::Impl {
           baseName(QStringLiteral("tamsor-networkmanager-%1")
                        .arg(reinterpret_cast<quintptr>(this), 0, 16)),
           bus(Connect()),
-          userName(CurrentUserName()) {
+          userName(nm::CurrentUserName()) {
         nm::RegisterDbusTypes();
         thread.setObjectName(QStringLiteral("networkmanager-progress"));
         relay = new nm::ProgressRelay(bus, active);

@@ -1,5 +1,8 @@
 #include "platform/remote_access/networkmanager/nm_bus.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QDBusReply>
@@ -67,6 +70,17 @@ QString ServiceOwner(const QDBusConnection& bus) {
     call << kService;
     const QDBusReply<QString> reply = bus.call(call, QDBus::Block, kReadTimeoutMs);
     return reply.isValid() ? reply.value() : QString();
+}
+
+std::string CurrentUserName() {
+    std::string buffer(16384, '\0');
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr) {
+        return found->pw_name;
+    }
+    return std::to_string(geteuid());
 }
 
 uint32_t CodeForError(const QDBusError& error, const std::string& serviceType) {

@@ -38,6 +38,10 @@ bool ServiceRunning(const QDBusConnection& bus);
 // is not running or the bus does not answer within the read bound.
 QString ServiceOwner(const QDBusConnection& bus);
 
+// The name of the user this process runs as (its number when it has none):
+// what our profiles are made for and named after.
+std::string CurrentUserName();
+
 // The error code of a failed call (`serviceType`: the VPN the call was about).
 uint32_t CodeForError(const QDBusError& error, const std::string& serviceType = {});
 
