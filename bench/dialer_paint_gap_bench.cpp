@@ -18,6 +18,7 @@
 #include <chrono>
 
 #include "bench/figures.h"
+#include "bench/qt_bench_main.h"
 #include "platform/remote_access/networkmanager_remote_access.h"
 #include "platform/toolkit/pumping_wait.h"
 #include "tests/support/network_manager_sandbox.h"
@@ -136,19 +137,10 @@ BENCHMARK(BM_DialerPaintGap)->Iterations(1)->UseManualTime()->Unit(benchmark::kS
 }  // namespace tamsor
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
     std::printf(
         "window thread's longest gap (60 Hz timer) while the dialer works against the real "
         "NetworkManager; target <= 16 ms\n");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = tamsor::bench::RunQtBenchmarks(argc, argv);
     tamsor::bench::PrintFigures();
-    return 0;
+    return result;
 }

@@ -10,15 +10,15 @@ void ProtocolChoice::SetProtocol(const std::string& text) {
     const std::string protocol = text.empty() ? "SSTP" : text;
     values_.protocol = protocol;
     settings_().Write(service::kProtocol, protocol);
+    if (protocol == "PPTP" || protocol == "L2TP" || protocol == "SSTP") {
+        marks_.pptp->SetPicture(protocol == "PPTP" ? marks_.selected : marks_.unselected);
+        marks_.l2tp->SetPicture(protocol == "L2TP" ? marks_.selected : marks_.unselected);
+        marks_.sstp->SetPicture(protocol == "SSTP" ? marks_.selected : marks_.unselected);
+    }
+    // Told once the window shows the choice.
     if (changed_) {
         changed_();
     }
-    if (protocol != "PPTP" && protocol != "L2TP" && protocol != "SSTP") {
-        return;
-    }
-    marks_.pptp->SetPicture(protocol == "PPTP" ? marks_.selected : marks_.unselected);
-    marks_.l2tp->SetPicture(protocol == "L2TP" ? marks_.selected : marks_.unselected);
-    marks_.sstp->SetPicture(protocol == "SSTP" ? marks_.selected : marks_.unselected);
 }
 
 std::string ProtocolChoice::Restored(const service::Settings& settings) {
