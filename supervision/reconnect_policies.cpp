@@ -1,8 +1,5 @@
 #include "supervision/reconnect_policies.h"
 
-#include <QPointer>
-
-#include "platform/toolkit/pumping_wait.h"
 #include "supervision/reconnect_rules.h"
 #include "vpn/connections.h"
 
@@ -11,8 +8,13 @@ namespace tamsor::supervision {
 ReconnectPolicies::ReconnectPolicies(Controls controls, Services services)
     : controls_(std::move(controls)),
       services_(std::move(services)),
-      retryTimer_(this, "autoReconnectRetry", services_.clock) {
+      retryTimer_(this, "autoReconnectRetry", services_.clock),
+      intervalHintTimer_(this, "intervalHint", services_.clock) {
     connect(&retryTimer_, &toolkit::Timer::tick, this, [this] { RetryTick(); });
+    connect(&intervalHintTimer_, &toolkit::Timer::tick, this, [this] {
+        intervalHintTimer_.SetPeriod(0);
+        controls_.intervalHint->SetText(IntervalHint(controls_.interval->Text()));
+    });
     connect(controls_.autoReconnect.label, &toolkit::TransparentLabel::pressed, this,
             [this] { AutoReconnectToggled(); });
     connect(controls_.scheduledReconnect.label, &toolkit::TransparentLabel::pressed, this,
@@ -121,15 +123,9 @@ void ReconnectPolicies::ScheduledReconnectToggled() {
 }
 
 void ReconnectPolicies::IntervalEdited() {
-    // Each keystroke waits on its own; a second one within the second nests
-    // its wait inside the first one's. The window (and these policies with it)
-    // may go while waiting.
-    const QPointer<ReconnectPolicies> alive = this;
-    toolkit::PumpingWait(services_.clock, 1000);
-    if (alive.isNull()) {
-        return;
-    }
-    controls_.intervalHint->SetText(IntervalHint(controls_.interval->Text()));
+    // Typing on within the second puts the hint off again, so it is written once,
+    // a second after the last keystroke, from the box as it reads then.
+    intervalHintTimer_.SetPeriod(kIntervalHintDelayMs);
 }
 
 void ReconnectPolicies::ScheduledReconnectTick() {

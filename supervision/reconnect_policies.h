@@ -68,7 +68,8 @@ public:
     void AutoReconnectTick();
     // Switches the scheduled reconnect on (not below 15 seconds) or off.
     void ScheduledReconnectToggled();
-    // A second after an edit, the hint follows the interval as it reads then.
+    // A second after an edit, the hint follows the interval as it reads then; an
+    // edit within that second starts the second over.
     void IntervalEdited();
     // Redials while a tunnel is listed.
     void ScheduledReconnectTick();
@@ -89,6 +90,8 @@ private:
     // shows retryText_ meanwhile, and any other text there means the user (or
     // another watcher) moved on.
     toolkit::Timer retryTimer_;
+    // The second between an edit of the interval and its hint.
+    toolkit::Timer intervalHintTimer_;
     int failedRedials_ = 0;
     std::string retryText_;
 };

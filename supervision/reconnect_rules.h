@@ -13,6 +13,8 @@ inline constexpr const char* kIntervalTooShort = "定时重连不能小于15秒"
 inline constexpr int kAutoReconnectPeriodMs = 5000;
 // The shortest interval the user may switch the scheduled reconnect on with.
 inline constexpr int kMinimumIntervalSeconds = 15;
+// From the last edit of the interval to its hint.
+inline constexpr int kIntervalHintDelayMs = 1000;
 
 // After a failed automatic redial: the pause before the next one grows with each
 // failure in a row (2, 4, 8 ... seconds), up to a minute.

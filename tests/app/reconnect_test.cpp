@@ -35,24 +35,18 @@ protected:
         ASSERT_EQ(Status(), "连接成功");
         ASSERT_EQ(main().超级按钮_连接->Tag(), "断开");
     }
-    // Replaces the interval box's text keystroke by keystroke, as a user types.
-    // Each keystroke's handler waits a second on the program's clock; a call
-    // queued before the key runs inside that wait, sees the hint unchanged a
-    // moment before the second is over and then lets the second pass.
+    // Replaces the interval box's text keystroke by keystroke, as a user types,
+    // a second apart on the program's clock: the hint stays as it was until each
+    // second is over.
     void TypeInterval(const std::string& text) {
         toolkit::EditBox* box = main().编辑框_定时重连秒数;
         box->selectAll();
         for (const char key : text) {
-            QMetaObject::invokeMethod(
-                box,
-                [this] {
-                    const std::string before = Hint();
-                    clock.Advance(milliseconds(999));
-                    EXPECT_EQ(Hint(), before) << "the hint changed before the second was over";
-                    clock.Advance(milliseconds(1));
-                },
-                Qt::QueuedConnection);
             QTest::keyClick(box, key);
+            const std::string before = Hint();
+            clock.Advance(milliseconds(999));
+            EXPECT_EQ(Hint(), before) << "the hint changed before the second was over";
+            clock.Advance(milliseconds(1));
         }
     }
 };
@@ -86,20 +80,18 @@ TEST_F(ReconnectTest, TheHintFollowsTheTypedIntervalASecondLater) {
     EXPECT_EQ(Hint(), "");
     EXPECT_EQ(ReadSetting(service::kScheduledReconnectSeconds), "") << "typing saves nothing";
 
-    // A second keystroke within the second nests its wait inside the first's;
-    // both end when the second is over and both read the box as it is then.
+    // A second keystroke within the second starts the second over; the hint
+    // then reads the box as it is at its end. The keystrokes themselves return at
+    // once: nothing waits inside them.
     toolkit::EditBox* box = main().编辑框_定时重连秒数;
     box->selectAll();
-    QMetaObject::invokeMethod(
-        box,
-        [this, box] {
-            QMetaObject::invokeMethod(
-                box, [this] { clock.Advance(milliseconds(1000)); }, Qt::QueuedConnection);
-            QTest::keyClick(box, '2');
-        },
-        Qt::QueuedConnection);
     QTest::keyClick(box, '1');
+    clock.Advance(milliseconds(600));
+    QTest::keyClick(box, '2');
+    clock.Advance(milliseconds(999));
     EXPECT_EQ(box->Text(), "12");
+    EXPECT_EQ(Hint(), "") << "written before a second had passed since the last keystroke";
+    clock.Advance(milliseconds(1));
     EXPECT_EQ(Hint(), kHint);
 }
 
@@ -179,6 +171,7 @@ TEST_F(ReconnectTest, AnArmedKillSwitchKeepsTheDropFromAutomaticReconnect) {
     EXPECT_EQ(Status(), "连接成功") << "the drop was announced as redialled";
     // The drop is the kill-switch's.
     Q_EMIT main().时钟_异常掉线禁用网卡->tick();
+    ASSERT_TRUE(WaitUntil([this] { return !main().CuttingAfterDrop(); }));
     EXPECT_EQ(Status(), "检测到异常掉线，已禁止网卡：以太网 请恢复网卡后再连接");
     EXPECT_EQ(Dials(), 1u);
 }
