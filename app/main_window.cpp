@@ -109,6 +109,10 @@ vpn::ConnectionPanel& MainWindow::Connection() {
     return parts_->connection;
 }
 
+bool MainWindow::CuttingAfterDrop() const {
+    return parts_ && parts_->killSwitch.Cutting();
+}
+
 lines::LineListView& MainWindow::LineView() {
     return parts_->lineView;
 }

@@ -50,6 +50,8 @@ public:
     // The connect and switch-IP handlers, for the reconnect policies and the
     // kill-switch.
     vpn::ConnectionPanel& Connection();
+    // The kill-switch has hung up a dropped tunnel and its cut is still to come.
+    bool CuttingAfterDrop() const;
     // The line list, for scripts that list the lines and pick one.
     lines::LineListView& LineView();
     // OK in the adapter picker with an adapter chosen.

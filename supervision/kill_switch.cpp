@@ -1,13 +1,13 @@
 #include "supervision/kill_switch.h"
 
-#include "platform/toolkit/pumping_wait.h"
 #include "vpn/connections.h"
 #include "vpn/dialer_texts.h"
 
 namespace tamsor::supervision {
 
 KillSwitch::KillSwitch(Controls controls, Services services)
-    : controls_(controls), services_(std::move(services)) {
+    : controls_(controls), services_(std::move(services)), settleTimer_(this, "killSwitchSettle") {
+    connect(&settleTimer_, &toolkit::Timer::tick, this, [this] { CutAfterHangUp(); });
     connect(controls_.toggleLabel, &toolkit::TransparentLabel::pressed, this,
             [this] { Toggled(); });
     connect(controls_.restoreLabel, &toolkit::TransparentLabel::pressed, this,
@@ -20,7 +20,7 @@ KillSwitch::KillSwitch(Controls controls, Services services)
 
 void KillSwitch::FollowTunnel() {
     const KillSwitchValues& values = services_.values;
-    if (ticking_ || following_ || StateOf(values) != KillSwitchState::Armed ||
+    if (cutting_ || following_ || StateOf(values) != KillSwitchState::Armed ||
         values.blockAll != "yes") {
         return;
     }
@@ -84,7 +84,7 @@ void KillSwitch::Tick() {
     KillSwitchValues& values = services_.values;
     // A click or a redial under way hangs up on purpose, and its waits let this
     // tick in: what is left once it ends, the next hint or tick sees.
-    if (ticking_ || services_.connection.Busy() || !ShouldWatch(values)) {
+    if (cutting_ || services_.connection.Busy() || !ShouldWatch(values)) {
         return;
     }
     if (!services_.connection.IsAbnormalDrop()) {
@@ -92,9 +92,14 @@ void KillSwitch::Tick() {
         FollowTunnel();
         return;
     }
-    ticking_ = true;
+    cutting_ = true;
     vpn::HangUp(services_.remoteAccess, services_.dialer, "");
-    toolkit::PumpingWait(10);
+    settleTimer_.SetPeriod(kHangUpSettleMs);
+}
+
+void KillSwitch::CutAfterHangUp() {
+    settleTimer_.SetPeriod(0);
+    KillSwitchValues& values = services_.values;
     // The fired texts only for a cut that took: an adapter still up is said to be
     // up, and the switch stays armed for the next tunnel.
     const bool blockAll = values.blockAll == "yes";
@@ -118,7 +123,7 @@ void KillSwitch::Tick() {
     services_.connection.RefreshConnectButton();
     services_.connection.Alert(status);
     services_.connection.DropHandled();
-    ticking_ = false;
+    cutting_ = false;
 }
 
 void KillSwitch::RestoreClicked() {

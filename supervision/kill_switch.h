@@ -53,8 +53,11 @@ public:
 
     // The press on the option's label: opens the picker when off, disarms when on.
     void Toggled();
-    // The watcher's period event.
+    // The watcher's period event. On a drop it hangs up at once and cuts once
+    // the hang-up has had its 10 ms; the window runs meanwhile.
     void Tick();
+    // A drop's hang-up is done and its cut still to come.
+    bool Cutting() const { return cutting_; }
     // The press on the restore label: enables the adapter, armed or not, and says
     // in the status whether it is back.
     void RestoreClicked();
@@ -73,12 +76,15 @@ private:
     void FollowBlock();
     // The drop's cut in the current mode: done, or why not.
     AdapterAdminResult Cut();
+    // The second half of a drop's tick: the cut and what the window shows of it.
+    void CutAfterHangUp();
 
     Controls controls_;
     Services services_;
-    // A tick runs to its end before another may start: its wait lets events in,
-    // and a second tick inside it would disable the adapter twice.
-    bool ticking_ = false;
+    // From a drop's hang-up to its cut: the ticks and hints that come meanwhile
+    // leave the drop to it, so the adapter is disabled once.
+    bool cutting_ = false;
+    toolkit::Timer settleTimer_;
     // The tunnel's change is being followed (the block held or lifted).
     bool following_ = false;
 };

@@ -35,6 +35,8 @@ inline constexpr const char* kBlockLifted = "已解除网络阻断";
 inline constexpr const char* kBlockLiftFailedHead = "无法解除网络阻断：";
 // The watcher's period while the kill-switch is armed.
 inline constexpr int kWatchPeriodMs = 5000;
+// From a drop's hang-up to its cut, so the dialer has let go of the adapter.
+inline constexpr int kHangUpSettleMs = 10;
 
 // Process-wide, held as text like every flag of the program.
 struct KillSwitchValues {

@@ -2,6 +2,7 @@
 // The face of the connect button follows the live connection state.
 #include "platform/remote_access/remote_access.h"
 #include "platform/toolkit/image_button.h"
+#include "vpn/connections.h"
 
 namespace tamsor::vpn {
 
@@ -13,8 +14,9 @@ struct ConnectButtonFaces {
     toolkit::ImageButton::Pictures notConnected;  // nothing is up: a click dials
 };
 
-// Sets the button's tag and pictures from IsVpnConnected.
-void RefreshConnectButton(platform::RemoteAccess& remoteAccess, toolkit::ImageButton& button,
-                          const ConnectButtonFaces& faces);
+// Sets the button's tag and pictures from the dialer's list: the hang-up's face
+// only for a tunnel listed. Returns what the list said.
+TunnelState RefreshConnectButton(platform::RemoteAccess& remoteAccess, toolkit::ImageButton& button,
+                                 const ConnectButtonFaces& faces);
 
 }  // namespace tamsor::vpn

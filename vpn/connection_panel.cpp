@@ -91,7 +91,9 @@ bool ConnectionPanel::BlockIpv6Leak() const {
 }
 
 void ConnectionPanel::RefreshConnectButton() {
-    vpn::RefreshConnectButton(services_.remoteAccess, *controls_.connectButton, services_.faces);
+    const TunnelState listed = vpn::RefreshConnectButton(services_.remoteAccess,
+                                                         *controls_.connectButton, services_.faces);
+    tunnel_.Heard(listed == TunnelState::Up, listed != TunnelState::Unknown);
 }
 
 void ConnectionPanel::ConnectButtonClicked() {
@@ -111,6 +113,7 @@ void ConnectionPanel::ConnectButtonClicked() {
             ProfileFor(services_.values.protocol, services_.values.chosenServer);
         const ShownAddress dialled{
             {}, {}, services_.values.chosenServer, services_.values.protocol, redialing_};
+        tunnel_.MoveTo(TunnelPhase::Dialing);
         if (services_.addressEvents.ended) {
             services_.addressEvents.ended();
         }
@@ -133,7 +136,9 @@ void ConnectionPanel::ConnectButtonClicked() {
             // A dial that never started sends no progress: say why here.
             controls_.status->SetText(services_.state.DialStatus());
         }
-        if (IsVpnConnected(services_.remoteAccess)) {
+        const bool up = IsVpnConnected(services_.remoteAccess);
+        tunnel_.MoveTo(up ? TunnelPhase::Up : TunnelPhase::Idle);
+        if (up) {
             reported_ = dialled;
             report_.Start();
             if (services_.afterConnect) {
@@ -143,8 +148,10 @@ void ConnectionPanel::ConnectButtonClicked() {
         RefreshConnectButton();
         TellChanged();
     } else if (tag == kDisconnectTag) {
+        tunnel_.MoveTo(TunnelPhase::HangingUp);
         HangUp(services_.remoteAccess, services_.state, "");
         const bool stillUp = IsVpnConnected(services_.remoteAccess);
+        tunnel_.MoveTo(stillUp ? TunnelPhase::Up : TunnelPhase::Idle);
         controls_.status->SetText(stillUp ? kStillConnected : kDisconnected);
         if (!stillUp) {
             controls_.currentIp->SetText(kNoAddress);
@@ -184,6 +191,10 @@ void ConnectionPanel::ApplyDialProgress(uint32_t state, uint32_t error) {
     controls_.status->SetText(kFaultPrefix + DialStateText(services_.remoteAccess, state, error));
     HangUp(services_.remoteAccess, services_.state, "");
     RefreshConnectButton();
+    // A fault of a tunnel that was up ends it; during a dial the dial's end decides.
+    if (tunnel_.ShownUp() && !IsVpnConnected(services_.remoteAccess)) {
+        tunnel_.MoveTo(TunnelPhase::Dropped);
+    }
     TellChanged();
 }
 

@@ -14,6 +14,7 @@
 #include "service/settings.h"
 #include "vpn/address_events.h"
 #include "vpn/connect_button.h"
+#include "vpn/connection.h"
 #include "vpn/connection_values.h"
 #include "vpn/dial.h"
 #include "vpn/dialer_state.h"
@@ -90,18 +91,20 @@ public:
     // the current protocol, "断开" hangs up, any other tag does nothing. A dial
     // asked for while another dial waits is held back. Window thread.
     void ConnectButtonClicked();
-    // Tag and pictures from IsVpnConnected. Window thread.
+    // Tag and pictures from the dialer's list; a tunnel found listed is up for
+    // the tunnel's state too, outside a dial or hang-up. Window thread.
     void RefreshConnectButton();
     // The dial's notification handler; any thread. The status label, the dial
     // status and a fault's hang-up are handled on the window thread, in the order
     // the notifications came.
     void OnDialProgress(uint32_t message, uint32_t state, uint32_t error);
 
-    // The window shows the tunnel as up: tag "断开" or status "连接成功". Window thread.
-    bool ShowsTunnelUp() const;
-    // The window shows the tunnel as up (tag "断开" or status "连接成功") but the
-    // dialer's list holds no connection of Tamsor's entry; a list that cannot be
-    // had is no drop. Window thread.
+    // The window shows the tunnel as up ("断开" on the button, "连接成功" in the
+    // status): the tunnel's state says so. Window thread.
+    bool ShowsTunnelUp() const { return tunnel_.ShownUp(); }
+    // The window shows the tunnel as up but the dialer's list holds no
+    // connection of Tamsor's entry; a list that cannot be had is no drop (the
+    // tunnel's state reads unknown meanwhile). Window thread.
     bool IsAbnormalDrop();
     // Hang up, let the window settle, refresh the button and click it again: a
     // new dial, or a disconnect when the hang-up has not taken effect. Held back
@@ -136,6 +139,11 @@ public:
     // Whether a dial waits for its outcome.
     bool Dialing() const { return services_.state.dialing; }
 
+    // The truth about the tunnel that the texts above are drawn from; listeners
+    // hear each change of phase.
+    const Connection& Tunnel() const { return tunnel_; }
+    Connection& Tunnel() { return tunnel_; }
+
     // The line and protocol that the connect of the tunnel now up dialled (of
     // the last one when none is up); the window's choice may have moved on since.
     const ShownAddress& Dialled() const { return reported_; }
@@ -151,6 +159,7 @@ private:
 
     ConnectionControls controls_;
     ConnectionServices services_;
+    Connection tunnel_;
     PublicIpReport report_;
     std::shared_ptr<ProgressRelay> relay_;
     DialResult lastDial_ = DialResult::TimedOut;

@@ -7,16 +7,13 @@
 
 namespace tamsor::vpn {
 
-bool ConnectionPanel::ShowsTunnelUp() const {
-    return controls_.connectButton->Tag() == kDisconnectTag ||
-           controls_.status->Text() == kConnectedText;
-}
-
 bool ConnectionPanel::IsAbnormalDrop() {
     const bool shownUp = ShowsTunnelUp();
+    const TunnelState listed = QueryTunnel(services_.remoteAccess);
     // A dialer that cannot be asked says nothing of the tunnel: acting on it
     // would cut the user's adapter or redial a tunnel that may well be up.
-    return shownUp && QueryTunnel(services_.remoteAccess) == TunnelState::Down;
+    tunnel_.Heard(listed == TunnelState::Up, listed != TunnelState::Unknown);
+    return shownUp && listed == TunnelState::Down;
 }
 
 void ConnectionPanel::Redial() {
@@ -26,6 +23,7 @@ void ConnectionPanel::Redial() {
         return;
     }
     const BusyMark busy(busy_);
+    tunnel_.MoveTo(TunnelPhase::HangingUp);
     HangUp(services_.remoteAccess, services_.state, "");
     PauseFor(services_.state, 10);
     RefreshConnectButton();
@@ -33,6 +31,11 @@ void ConnectionPanel::Redial() {
     redialing_ = true;
     ConnectButtonClicked();
     redialing_ = false;
+    // A button that offered neither action leaves the hang-up's outcome to the list.
+    if (tunnel_.Phase() == TunnelPhase::HangingUp) {
+        tunnel_.MoveTo(IsVpnConnected(services_.remoteAccess) ? TunnelPhase::Up
+                                                              : TunnelPhase::Idle);
+    }
 }
 
 void ConnectionPanel::SwitchIpClicked() {
@@ -56,6 +59,7 @@ void ConnectionPanel::ShowDrop() {
 }
 
 void ConnectionPanel::DropHandled() {
+    tunnel_.MoveTo(TunnelPhase::Dropped);
     if (services_.addressEvents.ended) {
         services_.addressEvents.ended();
     }

@@ -51,7 +51,7 @@ protected:
     // What a successful dial leaves on the window.
     void TunnelUp() {
         remoteAccess().AddConnection({0, "Tamsor", "vpn", ""});
-        main().超级按钮_连接->SetTag("断开");
+        main().Connection().RefreshConnectButton();
         main().透明标签_连接状态->SetText("连接成功");
     }
     platform::SimulatedNetworkBlock& block() {
@@ -61,7 +61,12 @@ protected:
         WriteSetting(service::kKillSwitchBlockAll, "yes");
         OpenArmed("");
     }
-    void Tick() { Q_EMIT main().时钟_异常掉线禁用网卡->tick(); }
+    // A drop's cut follows its hang-up once the hang-up has had its 10 ms, with
+    // the window running meanwhile.
+    void Tick() {
+        Q_EMIT main().时钟_异常掉线禁用网卡->tick();
+        ASSERT_TRUE(WaitUntil([this] { return !main().CuttingAfterDrop(); }));
+    }
     qint64 Ticked() { return toolkit::LoadPicture("checkbox_checked", {15, 15}).cacheKey(); }
 };
 
@@ -116,7 +121,7 @@ TEST_F(KillSwitchTest, ADropDisablesTheAdapterOnceAndRestoreEnablesIt) {
     EXPECT_TRUE(adapters().Commands().empty()) << "fired while the tunnel was up";
 
     remoteAccess().DropAll();
-    // A second tick queued now runs inside the first one's wait.
+    // A second tick queued now comes between the first one's hang-up and its cut.
     QMetaObject::invokeMethod(
         main().时钟_异常掉线禁用网卡, [this] { Tick(); }, Qt::QueuedConnection);
     Tick();
@@ -186,25 +191,50 @@ TEST_F(KillSwitchTest, ADialerThatCannotBeAskedIsNoDrop) {
 
 // Only "断开" on the button or "连接成功" in the status label, with no tunnel
 // listed, is a drop; what a user's disconnect or a redial leaves is not.
-TEST_F(KillSwitchTest, OnlyAWindowThatStillShowsTheTunnelUpCountsAsADrop) {
+TEST_F(KillSwitchTest, OnlyATunnelThatCameUpAndIsNoLongerListedCountsAsADrop) {
     OpenArmed("以太网");
-    struct Case {
-        const char* tag;
-        const char* status;
+    struct Step {
+        const char* what;
+        std::function<void()> stage;
         bool drop;
     };
-    for (const Case& c :
-         {Case{"连接", "已断开", false}, Case{"连接", "已连接", false},
-          Case{"连接", "正在连接...", false}, Case{"断开", "正在连接...", true},
-          Case{"连接", "连接成功", true}, Case{"断开", "", true}, Case{"断开 ", "连接成功 ", false},
-          Case{"", "连接成功查询中...", false}}) {
+    const std::vector<Step> steps = {
+        {"labels written by hand, nothing dialled",
+         [&] {
+             main().超级按钮_连接->SetTag("断开");
+             main().透明标签_连接状态->SetText("连接成功");
+         },
+         false},
+        {"up, then gone from the list",
+         [&] {
+             TunnelUp();
+             remoteAccess().DropAll();
+         },
+         true},
+        {"the same drop once handled", [] {}, false},
+        {"up, then the dialer cannot be asked",
+         [&] {
+             TunnelUp();
+             remoteAccess().SetListResult(1);
+             remoteAccess().DropAll();
+         },
+         false},
+        {"the dialer answers again, the tunnel gone", [&] { remoteAccess().SetListResult(0); },
+         true},
+        {"up, then hung up by the user",
+         [&] {
+             TunnelUp();
+             Click(main().超级按钮_连接);
+             ASSERT_EQ(main().透明标签_连接状态->Text(), "已断开");
+         },
+         false},
+    };
+    for (const Step& step : steps) {
         process->killSwitch.disabled = "no";
         const size_t before = adapters().Commands().size();
-        main().超级按钮_连接->SetTag(c.tag);
-        main().透明标签_连接状态->SetText(c.status);
+        step.stage();
         Tick();
-        EXPECT_EQ(adapters().Commands().size() - before, c.drop ? 1u : 0u)
-            << c.tag << " / " << c.status;
+        EXPECT_EQ(adapters().Commands().size() - before, step.drop ? 1u : 0u) << step.what;
     }
 }
 

@@ -93,6 +93,7 @@ TEST_F(ScriptAnnounceTest, TheKillSwitchsDropIsAnnouncedAtOnce) {
     remoteAccess().DropAll();
     // Only the kill-switch's tick: the second's look has not come yet.
     Q_EMIT main().时钟_异常掉线禁用网卡->tick();
+    ASSERT_TRUE(WaitUntil([&] { return !main().CuttingAfterDrop(); }));
     ASSERT_TRUE(WaitUntil([&] { return !client->changes.empty(); }));
     EXPECT_EQ(client->Announced(QStringLiteral("State")), QStringLiteral("disconnected"));
     EXPECT_EQ(client->Announced(QStringLiteral("PublicIp")), QString());

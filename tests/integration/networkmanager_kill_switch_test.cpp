@@ -77,9 +77,15 @@ struct KillSwitchWindow {
                       [this] { return service::Settings(profileFile, settingsPath); },
                       [this](bool ticked) { box.SetTag(ticked ? "yes" : "no"); }, [] {}}) {}
 
-    // Connected as the main window shows it after a dial.
+    // One watcher tick, to the end of a drop's cut when it finds one.
+    void Tick() {
+        killSwitch.Tick();
+        EXPECT_TRUE(WaitUntil([&] { return !killSwitch.Cutting(); }));
+    }
+
+    // Connected as the main window shows it after a dial: the tunnel is listed.
     void ShowConnected() {
-        connectButton.SetTag("断开");
+        connection.RefreshConnectButton();
         status.SetText("连接成功");
     }
 
@@ -119,7 +125,7 @@ TEST_F(NetworkManagerKillSwitchTest, ADropWhileArmedLeavesTheChosenAdapterDiscon
     w.ShowConnected();
 
     // While the tunnel is up a tick does nothing.
-    w.killSwitch.Tick();
+    w.Tick();
     EXPECT_EQ(w.values.disabled, "");
     EXPECT_EQ(Veth0State(), 100u);
     EXPECT_EQ(w.block.State(), platform::BlockState::Lifted) << "the adapter mode holds no block";
@@ -131,7 +137,7 @@ TEST_F(NetworkManagerKillSwitchTest, ADropWhileArmedLeavesTheChosenAdapterDiscon
     // The dialer has heard of it (its list follows the daemon's signals).
     ASSERT_TRUE(WaitUntil([&] { return ListedNames().empty(); }));
 
-    w.killSwitch.Tick();
+    w.Tick();
     EXPECT_EQ(w.values.disabled, "yes");
     EXPECT_EQ(w.status.Text(), supervision::FiredStatusText("veth0"));
     EXPECT_EQ(Veth0State(), kDisconnected);
@@ -153,14 +159,14 @@ TEST_F(NetworkManagerKillSwitchTest, InTheBlockingModeADropFindsTheBlockInPlaceA
     Progress progress;
     ASSERT_NE(DialToEnd(EntryFor(1, "198.51.100.9"), "secret", progress), 0u);
     w.ShowConnected();
-    w.killSwitch.Tick();
+    w.Tick();
     EXPECT_EQ(w.block.State(), platform::BlockState::Held);
 
     const std::vector<QString> tunnels = ActiveVpnPaths();
     ASSERT_EQ(tunnels.size(), 1u);
     Deactivate(tunnels.front());
     ASSERT_TRUE(WaitUntil([&] { return ListedNames().empty(); }));
-    w.killSwitch.Tick();
+    w.Tick();
     EXPECT_EQ(w.values.disabled, "yes");
     EXPECT_EQ(w.status.Text(), supervision::kBlockFiredStatus);
     EXPECT_EQ(w.block.State(), platform::BlockState::Held);
@@ -234,7 +240,7 @@ TEST_F(NetworkManagerKillSwitchTest, AHangingDaemonIsNoDropAndTheWindowKeepsRunn
     // Two of the watcher's own ticks, and one asked for directly, while the
     // daemon hangs.
     const bool ticked = WaitUntil([&] { return watcherTicks >= 2; }, std::chrono::seconds(30));
-    w.killSwitch.Tick();
+    w.Tick();
     const bool dropSeen = w.connection.IsAbnormalDrop();
     const int ticksWhilePaused = ticks;
     ASSERT_TRUE(sandbox_->ResumeNetworkManager());

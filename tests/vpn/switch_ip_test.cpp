@@ -114,12 +114,53 @@ TEST_F(SwitchIpTest, AbnormalDropIsSeenOnlyWhileTheWindowShowsTheTunnelUp) {
     EXPECT_FALSE(harness->panel->IsAbnormalDrop());
     remote().DropAll();
     EXPECT_TRUE(harness->panel->IsAbnormalDrop());
-    // The status label alone is enough: the tag was refreshed, the text stayed.
+    // The refreshed button offers the dial, but the window still reads "连接成功":
+    // the drop stands until it is handled.
     harness->panel->RefreshConnectButton();
     EXPECT_EQ(Tag(), "连接");
     EXPECT_TRUE(harness->panel->IsAbnormalDrop());
+    // The labels are drawn from the tunnel's state, never read back for it.
     harness->status->SetText("已断开");
+    EXPECT_TRUE(harness->panel->IsAbnormalDrop());
+    harness->panel->ShowDrop();
+    EXPECT_EQ(harness->panel->Tunnel().Phase(), TunnelPhase::Dropped);
     EXPECT_FALSE(harness->panel->IsAbnormalDrop());
+}
+
+TEST_F(SwitchIpTest, ADialerThatCannotBeAskedLeavesTheTunnelUnknownNeverDropped) {
+    ConnectAndWaitForAddress();
+    remote().SetListResult(1);
+    remote().DropAll();
+    EXPECT_FALSE(harness->panel->IsAbnormalDrop());
+    EXPECT_EQ(harness->panel->Tunnel().Phase(), TunnelPhase::Unknown);
+    EXPECT_TRUE(harness->panel->ShowsTunnelUp());
+
+    // Back, with the tunnel gone meanwhile: shown up, so the drop is seen now.
+    remote().SetListResult(0);
+    EXPECT_TRUE(harness->panel->IsAbnormalDrop());
+    EXPECT_EQ(harness->panel->Tunnel().Phase(), TunnelPhase::Up);
+}
+
+TEST_F(SwitchIpTest, ListenersHearEachPhaseOfConnectSwitchAndDisconnect) {
+    std::vector<std::string> heard;
+    harness->panel->Tunnel().AddListener([&](TunnelPhase before, TunnelPhase now) {
+        EXPECT_NE(before, now);
+        heard.emplace_back(PhaseName(now));
+    });
+    ConnectAndWaitForAddress();
+    ClickSwitchIp();
+    ASSERT_EQ(harness->panel->LastDialResult(), DialResult::Connected);
+    ClickConnect();
+    EXPECT_EQ(Status(), "已断开");
+    const std::vector<std::string> expected = {"dialing", "up",         "hanging-up", "dialing",
+                                               "up",      "hanging-up", "idle"};
+    EXPECT_EQ(heard, expected);
+
+    // A dial the dialer refuses ends where it began.
+    heard.clear();
+    remote().SetDialResult(623);
+    ClickConnect();
+    EXPECT_EQ(heard, (std::vector<std::string>{"dialing", "idle"}));
 }
 
 TEST_F(SwitchIpTest, OnlyTheSecondOfTwoReportsWrites) {
