@@ -5,7 +5,9 @@
 // window not answering. Measured for a connect, a switch IP (hang-up and dial
 // again), a disconnect, and 10 s of NetworkManager stopped where it stands
 // (SIGSTOP) while connected, with the program's once-a-second looks at the
-// tunnel going on.
+// tunnel going on. And for a connect with the blocking kill-switch's hold
+// after it while the name server takes 2 s to answer the server's name (the
+// look-up is the block's, which needs the server's address).
 //
 // The dialer is driven as the connect button drives it: the dial's waits let
 // the window's events in.
@@ -16,9 +18,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "bench/figures.h"
 #include "bench/qt_bench_main.h"
+#include "platform/blocking/networkmanager_network_block.h"
 #include "platform/remote_access/networkmanager_remote_access.h"
 #include "platform/toolkit/pumping_wait.h"
 #include "tests/support/network_manager_sandbox.h"
@@ -132,6 +136,49 @@ void BM_DialerPaintGap(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DialerPaintGap)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+constexpr auto kSlowNameServer = std::chrono::seconds(2);
+
+void BM_BlockHoldPaintGap(benchmark::State& state) {
+    const std::string unavailable = NetworkManagerSandbox::Unavailable();
+    if (!unavailable.empty()) {
+        state.SkipWithError(unavailable.c_str());
+        return;
+    }
+    NetworkManagerSandbox sandbox({"pptp"});
+    std::string error;
+    if (!sandbox.Start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Session session(sandbox.BusAddress());
+    platform::NetworkManagerNetworkBlock block(sandbox.BusAddress(), "Tamsor",
+                                               [](const std::string&) {
+                                                   std::this_thread::sleep_for(kSlowNameServer);
+                                                   return std::string("198.51.100.9");
+                                               });
+    session.dialer.SetBeforeDial(
+        [&block](const std::string& gateway) { return block.BeforeDial(gateway); });
+    double gap = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        gap = LongestGapMs([&] {
+            ok = ok && session.Dial() == vpn::DialResult::Connected;
+            ok = ok && block.Hold().done;
+        });
+        state.SetIterationTime(1);
+    }
+    vpn::HangUp(session.dialer, session.state, "");
+    ok = block.Lift().done && ok;
+    if (!ok) {
+        state.SkipWithError("a step did not end as it should");
+        return;
+    }
+    state.counters["connect_and_hold_ms"] = gap;
+    Report("connect and block hold, name server answering after 2 s", gap);
+}
+
+BENCHMARK(BM_BlockHoldPaintGap)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace tamsor

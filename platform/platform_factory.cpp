@@ -57,6 +57,13 @@ Platform MakePlatform(const Configuration& config) {
     } else {
         platform.networkBlock = std::make_unique<NetworkManagerNetworkBlock>();
     }
+    // A dial through NetworkManager finds its server's way open through a block
+    // in place, by address when the block holds the name servers.
+    if (auto* dialer = dynamic_cast<NetworkManagerRemoteAccess*>(platform.remoteAccess.get())) {
+        dialer->SetBeforeDial([block = platform.networkBlock.get()](const std::string& gateway) {
+            return block->BeforeDial(gateway);
+        });
+    }
     platform.internet = std::make_unique<CurlInternet>(config);
     platform.profileFile = std::make_unique<IniProfileFile>();
     platform.tempDirectory = std::make_unique<RealTempDirectory>();

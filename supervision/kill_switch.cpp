@@ -16,6 +16,11 @@ KillSwitch::KillSwitch(Controls controls, Services services)
     // A dial that brought a tunnel up is when the block goes in place (a drop
     // must find it there already), and a hang-up asked for is when it goes.
     services_.connection.AddListener({[this] { FollowTunnel(); }, {}});
+    services_.block.SetChanged([this] { BlockChangedOutside(); });
+}
+
+KillSwitch::~KillSwitch() {
+    services_.block.SetChanged({});
 }
 
 void KillSwitch::FollowTunnel() {
@@ -165,6 +170,27 @@ void KillSwitch::RestoreArmed() {
     services_.values.armed = "yes";
     services_.setBoxTicked(true);
     controls_.watcher->SetPeriod(kWatchPeriodMs);
+}
+
+bool KillSwitch::ShowsBlock() const {
+    const KillSwitchValues& values = services_.values;
+    return (values.blockAll == "yes" && values.disabled == "yes") ||
+           controls_.status->Text() == kBlockLeftStatus;
+}
+
+void KillSwitch::BlockChangedOutside() {
+    // A tick or a follow under way reads the block itself; a window that shows
+    // no block has nothing to take back.
+    if (cutting_ || following_ || !ShowsBlock() ||
+        services_.block.State() != platform::BlockState::Lifted) {
+        return;
+    }
+    // As after the restore label: the watcher watches for the next tunnel.
+    services_.values.disabled = "no";
+    if (!services_.connection.Busy() && !services_.connection.ShowsTunnelUp()) {
+        controls_.status->SetText(kBlockLifted);
+    }
+    services_.connection.TellChanged();
 }
 
 void KillSwitch::ShowLeftBlock() {

@@ -50,6 +50,9 @@ public:
     };
 
     KillSwitch(Controls controls, Services services);
+    ~KillSwitch() override;
+    KillSwitch(const KillSwitch&) = delete;
+    KillSwitch& operator=(const KillSwitch&) = delete;
 
     // The press on the option's label: opens the picker when off, disarms when on.
     void Toggled();
@@ -68,8 +71,14 @@ public:
     // The main window opens: a block an earlier run left in place is shown, and
     // the restore label lifts it.
     void ShowLeftBlock();
+    // The system's block may have changed under the program (lifted by
+    // `tamsorctl killswitch off` or another client): what shows it is read afresh.
+    void BlockChangedOutside();
 
 private:
+    // The window says the network is blocked: fired in the blocking mode, or
+    // showing a block an earlier run left.
+    bool ShowsBlock() const;
     // Armed in the blocking mode: the block is held while a tunnel is up, and
     // lifted after a hang-up the user asked for.
     void FollowTunnel();

@@ -1,7 +1,6 @@
 #include "platform/blocking/networkmanager_network_block.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -10,8 +9,9 @@
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <map>
 
+#include "platform/blocking/networkmanager_block_watch.h"
 #include "platform/remote_access/networkmanager/nm_await.h"
 #include "platform/remote_access/networkmanager/nm_bus.h"
 #include "platform/remote_access/networkmanager/nm_dbus_types.h"
@@ -25,8 +25,13 @@ const QString kBlockId = QStringLiteral("Tamsor block");
 // A bridge without ports: NetworkManager activates it with no carrier, and it
 // sends nothing anywhere.
 const QString kBlockInterface = QStringLiteral("tamsorblk0");
-// The host route the block added: "<interface> <server> <gateway>".
-const QString kHeldRouteKey = QStringLiteral("tamsor.held-route");
+// The host routes the block added, each "<interface> <server> <gateway>",
+// joined by ";"; a block of an earlier version left one under the older key.
+const QString kHeldRoutesKey = QStringLiteral("tamsor.held-routes");
+const QString kOlderHeldRouteKey = QStringLiteral("tamsor.held-route");
+// The servers' names and the addresses they had while names could be looked
+// up, each "<name>=<address>", joined by ";".
+const QString kServerNamesKey = QStringLiteral("tamsor.server-names");
 // The IPv4 dummy address (RFC 7600): the bridge's own address and the name
 // server it names, so a look-up is refused on the machine at once.
 const QString kDummyAddress = QStringLiteral("192.0.0.8");
@@ -73,9 +78,38 @@ NmSettingsMap ProfileSettings(const QDBusConnection& bus, const QString& path) {
     return Ok(reply) ? qdbus_cast<NmSettingsMap>(reply.arguments().at(0)) : NmSettingsMap();
 }
 
-QString HeldRouteOf(const NmSettingsMap& settings) {
+// What the block profile remembers beside its settings.
+struct Record {
+    QStringList routes;
+    std::map<QString, QString> names;
+    bool operator==(const Record&) const = default;
+};
+
+Record RecordOf(const NmSettingsMap& settings) {
     const QVariant data = settings.value(QStringLiteral("user")).value(QStringLiteral("data"));
-    return qdbus_cast<NmStringMap>(data).value(kHeldRouteKey);
+    const NmStringMap values = qdbus_cast<NmStringMap>(data);
+    Record record;
+    record.routes = values.value(kHeldRoutesKey).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (const QString older = values.value(kOlderHeldRouteKey); !older.isEmpty()) {
+        record.routes << older;
+    }
+    for (const QString& pair :
+         values.value(kServerNamesKey).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList parts = pair.split(QLatin1Char('='));
+        if (parts.size() == 2) {
+            record.names[parts[0]] = parts[1];
+        }
+    }
+    return record;
+}
+
+NmStringMap DataOf(const Record& record) {
+    QStringList names;
+    for (const auto& [name, address] : record.names) {
+        names << name + QLatin1Char('=') + address;
+    }
+    return {{kHeldRoutesKey, record.routes.join(QLatin1Char(';'))},
+            {kServerNamesKey, names.join(QLatin1Char(';'))}};
 }
 
 struct Active {
@@ -106,30 +140,30 @@ bool BlockActivated(const QDBusConnection& bus) {
     return false;
 }
 
-// The server's IPv4 address: a literal as it is, a name resolved now (the
-// tunnel is up, so the look-up goes through it).
-QString ServerAddress(QString gateway) {
-    // SSTP's gateway may carry a port.
-    if (const qsizetype colon = gateway.indexOf(QLatin1Char(':')); colon >= 0) {
-        gateway.truncate(colon);
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* found = nullptr;
-    if (gateway.isEmpty() ||
-        getaddrinfo(gateway.toUtf8().constData(), nullptr, &hints, &found) != 0) {
-        return {};
-    }
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
-    freeaddrinfo(found);
-    return QString::fromLatin1(text);
+// The interface and gateway of the connection `device` is on, as
+// "<interface> <gateway>", or empty.
+QString DeviceWay(const QDBusConnection& bus, const QString& device) {
+    const nm::Properties values = nm::GetAllProperties(bus, device, kDeviceInterface);
+    const QString config =
+        qdbus_cast<QDBusObjectPath>(values.values.value(QStringLiteral("Ip4Config"))).path();
+    const QString gateway = nm::GetAllProperties(bus, config, kIp4ConfigInterface)
+                                .values.value(QStringLiteral("Gateway"))
+                                .toString();
+    const QString name = values.values.value(QStringLiteral("Interface")).toString();
+    return name.isEmpty() || gateway.isEmpty() ? QString() : name + QLatin1Char(' ') + gateway;
 }
 
-// "<interface> <server> <gateway>" of the tunnel that is up, or why there is none.
+QString RouteOf(const QString& deviceWay, const QString& server) {
+    const QStringList parts = deviceWay.split(QLatin1Char(' '));
+    return parts[0] + QLatin1Char(' ') + server + QLatin1Char(' ') + parts[1];
+}
+
+// The tunnel that is up: its server's host and address (empty while not learnt
+// yet) and the way out through the connection it runs over.
 struct Way {
-    QString route;
+    QString host;
+    QString address;
+    QString deviceWay;
     const char* why = nullptr;
 };
 
@@ -146,31 +180,47 @@ Way WayToServer(const QDBusConnection& bus, const std::string& tunnelId) {
         const QVariant data = ProfileSettings(bus, profile)
                                   .value(QStringLiteral("vpn"))
                                   .value(QStringLiteral("data"));
-        const QString server =
-            ServerAddress(qdbus_cast<NmStringMap>(data).value(QStringLiteral("gateway")));
-        if (server.isEmpty()) {
-            return {{}, kBlockNoServer};
+        const QString host = QString::fromStdString(
+            SplitGateway(
+                qdbus_cast<NmStringMap>(data).value(QStringLiteral("gateway")).toStdString())
+                .host);
+        if (host.isEmpty()) {
+            return {{}, {}, {}, kBlockNoServer};
         }
         // A VPN's device is the one it runs over.
         const auto devices =
             qdbus_cast<QList<QDBusObjectPath>>(values.value(QStringLiteral("Devices")));
-        if (devices.isEmpty()) {
-            return {{}, kBlockNoTunnel};
+        const QString deviceWay = devices.isEmpty() ? QString() : DeviceWay(bus, devices[0].path());
+        if (deviceWay.isEmpty()) {
+            return {{}, {}, {}, kBlockNoTunnel};
         }
-        const nm::Properties device =
-            nm::GetAllProperties(bus, devices.front().path(), kDeviceInterface);
-        const QString config =
-            qdbus_cast<QDBusObjectPath>(device.values.value(QStringLiteral("Ip4Config"))).path();
-        const QString gateway = nm::GetAllProperties(bus, config, kIp4ConfigInterface)
-                                    .values.value(QStringLiteral("Gateway"))
-                                    .toString();
-        const QString name = device.values.value(QStringLiteral("Interface")).toString();
-        if (name.isEmpty() || gateway.isEmpty()) {
-            return {{}, kBlockNoTunnel};
-        }
-        return {name + QLatin1Char(' ') + server + QLatin1Char(' ') + gateway, nullptr};
+        return {host, {}, deviceWay, nullptr};
     }
-    return {{}, kBlockNoTunnel};
+    return {{}, {}, {}, kBlockNoTunnel};
+}
+
+// The way out while no tunnel is up: the one the block's routes take already,
+// else that of a connection that is neither a VPN nor the block.
+QString WayOut(const QDBusConnection& bus, const Record& record) {
+    if (!record.routes.isEmpty()) {
+        const QStringList parts = record.routes.front().split(QLatin1Char(' '));
+        if (parts.size() == 3) {
+            return parts[0] + QLatin1Char(' ') + parts[2];
+        }
+    }
+    for (const Active& active : ActiveConnections(bus)) {
+        if (active.values.value(QStringLiteral("Vpn")).toBool() ||
+            active.values.value(QStringLiteral("Uuid")).toString() == kBlockUuid) {
+            continue;
+        }
+        for (const QDBusObjectPath& device :
+             qdbus_cast<QList<QDBusObjectPath>>(active.values.value(QStringLiteral("Devices")))) {
+            if (const QString way = DeviceWay(bus, device.path()); !way.isEmpty()) {
+                return way;
+            }
+        }
+    }
+    return {};
 }
 
 // Adds (or removes) the host route of `way` in the applied settings of its
@@ -228,7 +278,7 @@ NmRouteList UnreachableDefault(const QString& destination) {
                         {QStringLiteral("type"), QStringLiteral("unreachable")}}};
 }
 
-NmSettingsMap BlockSettings(const std::string& userName, const QString& heldRoute) {
+NmSettingsMap BlockSettings(const std::string& userName, const Record& record) {
     NmSettingsMap settings;
     settings[QStringLiteral("connection")] = QVariantMap{
         {QStringLiteral("id"), kBlockId},
@@ -257,24 +307,46 @@ NmSettingsMap BlockSettings(const std::string& userName, const QString& heldRout
         {QStringLiteral("route-data"),
          QVariant::fromValue(UnreachableDefault(QStringLiteral("::")))},
     };
-    settings[QStringLiteral("user")] = QVariantMap{
-        {QStringLiteral("data"), QVariant::fromValue(NmStringMap{{kHeldRouteKey, heldRoute}})}};
+    settings[QStringLiteral("user")] =
+        QVariantMap{{QStringLiteral("data"), QVariant::fromValue(DataOf(record))}};
     return settings;
+}
+
+// Writes the block profile with `record`, adding it when there is none; its
+// path, or empty when refused.
+QString WriteBlockProfile(const QDBusConnection& bus, QString profile, const std::string& userName,
+                          const Record& record) {
+    const QVariant settings = QVariant::fromValue(BlockSettings(userName, record));
+    if (profile.isEmpty()) {
+        const QDBusMessage added = Call(
+            bus, nm::kSettingsPath, kSettingsInterface, QStringLiteral("AddConnection2"),
+            {settings, nm::kInMemory | nm::kBlockAutoconnect, QVariantMap()}, nm::kWriteTimeoutMs);
+        return Ok(added) ? qdbus_cast<QDBusObjectPath>(added.arguments().at(0)).path() : QString();
+    }
+    // Only what the profile remembers changes: the block in place stays as it is.
+    return Ok(Call(bus, profile, kProfileInterface, QStringLiteral("Update2"),
+                   {settings, nm::kInMemory | nm::kBlockAutoconnect, QVariantMap()},
+                   nm::kWriteTimeoutMs))
+               ? profile
+               : QString();
 }
 
 }  // namespace
 
 NetworkManagerNetworkBlock::NetworkManagerNetworkBlock(const std::string& busAddress,
-                                                       std::string tunnelId)
+                                                       std::string tunnelId,
+                                                       ServerAddresses::Resolver resolver)
     : busName_(QStringLiteral("tamsor-networkmanager-block-%1")
                    .arg(reinterpret_cast<quintptr>(this), 0, 16)),
       tunnelId_(std::move(tunnelId)),
-      userName_(nm::CurrentUserName()) {
+      userName_(nm::CurrentUserName()),
+      addresses_(std::move(resolver)) {
     nm::RegisterDbusTypes();
     nm::ConnectBus(busAddress, busName_);
 }
 
 NetworkManagerNetworkBlock::~NetworkManagerNetworkBlock() {
+    watch_.reset();
     QDBusConnection::disconnectFromBus(busName_);
 }
 
@@ -287,36 +359,52 @@ BlockResult NetworkManagerNetworkBlock::Hold() {
     if (!nm::ServiceRunning(bus)) {
         return {false, kBlockNoService};
     }
-    const Way way = WayToServer(bus, tunnelId_);
+    Way way = WayToServer(bus, tunnelId_);
     if (way.why != nullptr) {
         return {false, way.why};
     }
     QString profile = BlockProfilePath(bus);
-    const QString before =
-        profile.isEmpty() ? QString() : HeldRouteOf(ProfileSettings(bus, profile));
-    if (before == way.route && BlockActivated(bus)) {
+    const Record before = profile.isEmpty() ? Record() : RecordOf(ProfileSettings(bus, profile));
+    // The server's address as learnt when its dial began; never looked up here,
+    // on the window's thread. A server not learnt yet gets its look-up now and
+    // its host route from a later hold: the block itself must not wait for it.
+    way.address = QString::fromStdString(addresses_.AddressOf(way.host.toStdString()));
+    if (way.address.isEmpty()) {
+        if (const auto known = before.names.find(way.host); known != before.names.end()) {
+            way.address = known->second;
+        } else {
+            addresses_.Learn(way.host.toStdString());
+        }
+    }
+    Record after = before;
+    if (!way.address.isEmpty()) {
+        // The tunnel's server alone: the ways opened for earlier servers close.
+        after.routes = QStringList{RouteOf(way.deviceWay, way.address)};
+        if (way.host != way.address) {
+            after.names[way.host] = way.address;
+        }
+    }
+    const bool activated = BlockActivated(bus);
+    if (!profile.isEmpty() && after == before && activated) {
         return {true, {}};
     }
     // The way out first: once the block holds, a redial needs it.
-    if (!ReapplyHostRoute(bus, way.route, true)) {
-        return {false, kBlockRefused};
-    }
-    if (!before.isEmpty() && before != way.route) {
-        ReapplyHostRoute(bus, before, false);
-    }
-    const QVariant settings = QVariant::fromValue(BlockSettings(userName_, way.route));
-    if (profile.isEmpty()) {
-        const QDBusMessage added = Call(
-            bus, nm::kSettingsPath, kSettingsInterface, QStringLiteral("AddConnection2"),
-            {settings, nm::kInMemory | nm::kBlockAutoconnect, QVariantMap()}, nm::kWriteTimeoutMs);
-        if (!Ok(added)) {
+    for (const QString& route : after.routes) {
+        if (!before.routes.contains(route) && !ReapplyHostRoute(bus, route, true)) {
             return {false, kBlockRefused};
         }
-        profile = qdbus_cast<QDBusObjectPath>(added.arguments().at(0)).path();
-    } else if (!Ok(Call(bus, profile, kProfileInterface, QStringLiteral("Update2"),
-                        {settings, nm::kInMemory | nm::kBlockAutoconnect, QVariantMap()},
-                        nm::kWriteTimeoutMs))) {
+    }
+    for (const QString& route : before.routes) {
+        if (!after.routes.contains(route)) {
+            ReapplyHostRoute(bus, route, false);
+        }
+    }
+    profile = WriteBlockProfile(bus, profile, userName_, after);
+    if (profile.isEmpty()) {
         return {false, kBlockRefused};
+    }
+    if (activated) {
+        return {true, {}};
     }
     const QVariant none = QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
     if (!Ok(Call(bus, nm::kManagerPath, QStringLiteral("org.freedesktop.NetworkManager"),
@@ -344,13 +432,17 @@ BlockResult NetworkManagerNetworkBlock::Lift() {
     if (profile.isEmpty()) {
         return {true, {}};
     }
-    const QString held = HeldRouteOf(ProfileSettings(bus, profile));
+    const Record held = RecordOf(ProfileSettings(bus, profile));
     // Deleting the profile takes its routes and its device along.
     if (!Ok(Call(bus, profile, kProfileInterface, QStringLiteral("Delete"), {},
                  nm::kWriteTimeoutMs))) {
         return {false, kBlockRefused};
     }
-    if (!held.isEmpty() && !ReapplyHostRoute(bus, held, false)) {
+    bool removed = true;
+    for (const QString& route : held.routes) {
+        removed = ReapplyHostRoute(bus, route, false) && removed;
+    }
+    if (!removed) {
         return {false, kBlockRefused};
     }
     return State() == BlockState::Lifted ? BlockResult{true, {}}
@@ -364,6 +456,52 @@ BlockState NetworkManagerNetworkBlock::State() {
     }
     return !BlockProfilePath(bus).isEmpty() && BlockActivated(bus) ? BlockState::Held
                                                                    : BlockState::Lifted;
+}
+
+std::string NetworkManagerNetworkBlock::BeforeDial(const std::string& gateway) {
+    const auto [host, port] = SplitGateway(gateway);
+    const QDBusConnection bus(busName_);
+    const QString profile = nm::ServiceRunning(bus) ? BlockProfilePath(bus) : QString();
+    if (profile.isEmpty() || !BlockActivated(bus)) {
+        // Names are answered now: learn the address for the hold that follows
+        // the tunnel's coming up.
+        addresses_.Learn(host);
+        return gateway;
+    }
+    Record record = RecordOf(ProfileSettings(bus, profile));
+    const QString name = QString::fromStdString(host);
+    std::string address = addresses_.AddressOf(host);
+    if (const auto known = record.names.find(name);
+        address.empty() && known != record.names.end()) {
+        address = known->second.toStdString();
+    }
+    if (address.empty()) {
+        // Not learnt while names were answered: the dial goes as it is, and
+        // says itself that the server was not found.
+        return gateway;
+    }
+    addresses_.Remember(host, address);
+    // A dial to another server than the block's opens that server's way too.
+    const QString deviceWay = WayOut(bus, record);
+    const QString route =
+        deviceWay.isEmpty() ? QString() : RouteOf(deviceWay, QString::fromStdString(address));
+    if (!route.isEmpty() && !record.routes.contains(route) && ReapplyHostRoute(bus, route, true)) {
+        record.routes << route;
+    }
+    if (name != QString::fromStdString(address)) {
+        record.names[name] = QString::fromStdString(address);
+    }
+    // Remembered so that a lift, also by a later run, closes it again.
+    WriteBlockProfile(bus, profile, userName_, record);
+    return address + port;
+}
+
+void NetworkManagerNetworkBlock::SetChanged(std::function<void()> changed) {
+    watch_.reset();
+    if (changed) {
+        watch_ = std::make_unique<NetworkManagerBlockWatch>(QDBusConnection(busName_),
+                                                            std::move(changed));
+    }
 }
 
 }  // namespace tamsor::platform

@@ -32,6 +32,23 @@ int SimulatedNetworkBlock::Holds() const {
     return holds_;
 }
 
+void SimulatedNetworkBlock::LiftFromOutside() {
+    std::function<void()> changed;
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        changed = changed_;
+    }
+    if (changed) {
+        changed();
+    }
+}
+
+std::vector<std::string> SimulatedNetworkBlock::DialedGateways() const {
+    std::lock_guard lock(mutex_);
+    return dialedGateways_;
+}
+
 bool SimulatedNetworkBlock::Available() {
     std::lock_guard lock(mutex_);
     return available_;
@@ -71,6 +88,17 @@ BlockState SimulatedNetworkBlock::State() {
         return BlockState::Unknown;
     }
     return held_ ? BlockState::Held : BlockState::Lifted;
+}
+
+std::string SimulatedNetworkBlock::BeforeDial(const std::string& gateway) {
+    std::lock_guard lock(mutex_);
+    dialedGateways_.push_back(gateway);
+    return gateway;
+}
+
+void SimulatedNetworkBlock::SetChanged(std::function<void()> changed) {
+    std::lock_guard lock(mutex_);
+    changed_ = std::move(changed);
 }
 
 }  // namespace tamsor::platform

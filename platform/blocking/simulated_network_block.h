@@ -2,6 +2,7 @@
 // A block held in memory, for tests and simulated runs: it holds only while a
 // tunnel is said to be up, as the real one needs a tunnel to find its server.
 #include <mutex>
+#include <vector>
 
 #include "platform/blocking/network_block.h"
 
@@ -16,11 +17,17 @@ public:
     // Stands for a block left in place by an earlier run.
     void SetHeld(bool held);
     int Holds() const;
+    // Another program lifts the block: it is gone, and those listening hear of it.
+    void LiftFromOutside();
+    // The gateways dials were prepared for, in order.
+    std::vector<std::string> DialedGateways() const;
 
     bool Available() override;
     BlockResult Hold() override;
     BlockResult Lift() override;
     BlockState State() override;
+    std::string BeforeDial(const std::string& gateway) override;
+    void SetChanged(std::function<void()> changed) override;
 
 private:
     mutable std::mutex mutex_;
@@ -29,6 +36,8 @@ private:
     bool held_ = false;
     int holds_ = 0;
     std::string failure_;
+    std::vector<std::string> dialedGateways_;
+    std::function<void()> changed_;
 };
 
 }  // namespace tamsor::platform

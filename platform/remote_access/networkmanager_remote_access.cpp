@@ -167,6 +167,7 @@ struct NetworkManagerRemoteAccess::Impl {
     QThread thread;
 
     std::mutex mutex;  // guards what follows
+    std::function<std::string(const std::string&)> beforeDial;
     std::map<std::string, VpnEntry> entries;
     std::map<QString, ConnectionHandle> handles;
     std::map<ConnectionHandle, QString> paths;
@@ -239,16 +240,29 @@ uint32_t NetworkManagerRemoteAccess::WriteEntry(const std::string&, const std::s
     return result;
 }
 
-uint32_t NetworkManagerRemoteAccess::Dial(const std::string&, const DialParams& params,
+void NetworkManagerRemoteAccess::SetBeforeDial(
+    std::function<std::string(const std::string& gateway)> beforeDial) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->beforeDial = std::move(beforeDial);
+}
+
+uint32_t NetworkManagerRemoteAccess::Dial(const std::string&, const DialParams& asked,
                                           DialProgressCallback progress, ConnectionHandle& handle) {
     VpnEntry entry;
+    std::function<std::string(const std::string&)> beforeDial;
     {
         std::lock_guard lock(impl_->mutex);
-        const auto found = impl_->entries.find(params.entryName);
+        const auto found = impl_->entries.find(asked.entryName);
         if (found == impl_->entries.end()) {
             return nm::kEntryNotFound;
         }
         entry = found->second;
+        beforeDial = impl_->beforeDial;
+    }
+    DialParams params = asked;
+    if (beforeDial) {
+        params.phoneNumber =
+            beforeDial(params.phoneNumber.empty() ? entry.serverAddress : params.phoneNumber);
     }
     const std::optional<nm::Profile> profile =
         nm::MakeProfile(params.entryName, entry, impl_->userName, &params);

@@ -41,6 +41,10 @@ public:
     std::string ErrorText(uint32_t code) override;
     void SetConnectionsChanged(std::function<void()> changed) override;
 
+    // Asked, on the dialing thread, before each dial: the gateway to dial in place
+    // of the entry's (the network block opens the server's way through it).
+    void SetBeforeDial(std::function<std::string(const std::string& gateway)> beforeDial);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -402,5 +402,49 @@ TEST_F(KillSwitchTest, ABlockLeftByAnEarlierRunIsShownAtStartAndLiftedByRestoreO
     EXPECT_EQ(block().State(), platform::BlockState::Lifted);
 }
 
+// Another program lifts the block (`tamsorctl killswitch off`): a window that
+// shows the block takes it back at once, one that shows a tunnel keeps it.
+struct OutsideLiftCase {
+    const char* name;
+    bool leftByEarlierRun;
+    bool tunnelUpAgain;
+    const char* status;
+};
+
+class KillSwitchOutsideLiftTest : public KillSwitchTest,
+                                  public ::testing::WithParamInterface<OutsideLiftCase> {};
+
+TEST_P(KillSwitchOutsideLiftTest, ABlockLiftedByAnotherProgramIsNoLongerShown) {
+    const OutsideLiftCase& c = GetParam();
+    block().SetHeld(c.leftByEarlierRun);
+    OpenArmedBlocking();
+    if (!c.leftByEarlierRun) {
+        block().SetTunnelUp(true);
+        TunnelUp();
+        Tick();
+        remoteAccess().DropAll();
+        Tick();
+        ASSERT_EQ(supervision::StateOf(process->killSwitch), supervision::KillSwitchState::Fired);
+    }
+    if (c.tunnelUpAgain) {
+        Click(main().透明标签_恢复网卡);
+        TunnelUp();
+        Tick();
+    }
+    ASSERT_EQ(block().State(), platform::BlockState::Held);
+    block().LiftFromOutside();
+    EXPECT_EQ(main().透明标签_连接状态->Text(), c.status);
+    EXPECT_EQ(supervision::StateOf(process->killSwitch), supervision::KillSwitchState::Armed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KillSwitchOutsideLiftTest,
+    ::testing::Values(OutsideLiftCase{"FiredInThisRun", false, false, "已解除网络阻断"},
+                      OutsideLiftCase{"LeftByAnEarlierRun", true, false, "已解除网络阻断"},
+                      OutsideLiftCase{"HeldAroundATunnel", false, true, "连接成功"}),
+    [](const ::testing::TestParamInfo<OutsideLiftCase>& param) {
+        return std::string(param.param.name);
+    });
+
 }  // namespace
 }  // namespace tamsor::app

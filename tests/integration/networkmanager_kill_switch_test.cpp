@@ -5,18 +5,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
-#include "platform/adapters/networkmanager_adapters.h"
-#include "platform/blocking/networkmanager_network_block.h"
-#include "platform/internet/curl_internet.h"
-#include "platform/system/ini_profile_file.h"
-#include "platform/system/simulated_system.h"
-#include "platform/toolkit/workers.h"
-#include "supervision/kill_switch.h"
+#include "tests/integration/kill_switch_window.h"
 #include "tests/integration/networkmanager_fixture.h"
-#include "vpn/connection_panel.h"
-#include "vpn/connection_values.h"
-#include "vpn/dialer_state.h"
 
 namespace tamsor::nmtest {
 namespace {
@@ -52,66 +46,6 @@ protected:
         return ManagerProperty(device.value().path(), kDeviceInterface, QStringLiteral("State"))
             .toUInt();
     }
-};
-
-// The main window's kill-switch controls and the connect button's handlers on
-// the real dialer, adapters and block; nothing here dials through them, so the
-// service is never asked.
-struct KillSwitchWindow {
-    KillSwitchWindow(NetworkManagerRemoteAccess& dialer, const std::string& busAddress)
-        : adapters(busAddress),
-          block(busAddress),
-          settingsPath(settingsDir.filePath(QStringLiteral("Tamsor.INI")).toStdString()),
-          connection({&connectButton, &status, &currentIp, &location},
-                     {dialer,
-                      internet,
-                      service::ServiceClient(internet, osVersion, config),
-                      workers,
-                      dialerState,
-                      windowValues,
-                      [] { return vpn::Credentials{}; },
-                      {},
-                      {}}),
-          killSwitch({&box, &toggle, &restore, &watcher, &status, &currentIp, &location},
-                     {values, dialer, adapters, block, dialerState, connection,
-                      [this] { return service::Settings(profileFile, settingsPath); },
-                      [this](bool ticked) { box.SetTag(ticked ? "yes" : "no"); }, [] {}}) {}
-
-    // One watcher tick, to the end of a drop's cut when it finds one.
-    void Tick() {
-        killSwitch.Tick();
-        EXPECT_TRUE(WaitUntil([&] { return !killSwitch.Cutting(); }));
-    }
-
-    // Connected as the main window shows it after a dial: the tunnel is listed.
-    void ShowConnected() {
-        connection.RefreshConnectButton();
-        status.SetText("连接成功");
-    }
-
-    platform::NetworkManagerAdapters adapters;
-    platform::NetworkManagerNetworkBlock block;
-    QTemporaryDir settingsDir;
-    platform::IniProfileFile profileFile;
-    std::string settingsPath;
-    QWidget window;
-    toolkit::PictureBox box{&window, "图片框_异常掉线禁止网卡", {30, 346, 15, 15}};
-    toolkit::TransparentLabel toggle{&window, "透明标签_异常掉线禁止网卡", {50, 346, 100, 15}};
-    toolkit::TransparentLabel restore{&window, "透明标签_恢复网卡", {160, 346, 60, 15}};
-    toolkit::Timer watcher{&window, "时钟_异常掉线禁用网卡"};
-    toolkit::TransparentLabel status{&window, "透明标签_连接状态", {0, 0, 300, 15}};
-    toolkit::TransparentLabel currentIp{&window, "透明标签_当前IP", {0, 20, 300, 15}};
-    toolkit::TransparentLabel location{&window, "透明标签_归属地", {0, 40, 300, 15}};
-    toolkit::ImageButton connectButton{&window, "超级按钮_连接", {0, 60, 100, 30}};
-    supervision::KillSwitchValues values;
-    vpn::DialerState dialerState;
-    const platform::Configuration config = platform::Configuration::Defaults();
-    platform::CurlInternet internet{config};
-    platform::SimulatedOsVersion osVersion;
-    toolkit::Workers workers;
-    vpn::ConnectionValues windowValues;
-    vpn::ConnectionPanel connection;
-    supervision::KillSwitch killSwitch;
 };
 
 TEST_F(NetworkManagerKillSwitchTest, ADropWhileArmedLeavesTheChosenAdapterDisconnected) {
@@ -253,6 +187,111 @@ TEST_F(NetworkManagerKillSwitchTest, AHangingDaemonIsNoDropAndTheWindowKeepsRunn
     EXPECT_EQ(Veth0State(), 100u);
     EXPECT_EQ(ListedNames(), std::vector<std::string>{"Tamsor"});
     EXPECT_FALSE(w.connection.IsAbnormalDrop());
+}
+
+// `tamsorctl killswitch off` while the program shows the block it fired: the
+// window hears NetworkManager remove the block and says it is lifted at once,
+// not at a later tick; the switch watches for the next tunnel again.
+TEST_F(NetworkManagerKillSwitchTest, ABlockLiftedByTamsorctlIsNoLongerShownByTheRunningProgram) {
+    KillSwitchWindow w(*dialer_, sandbox_->BusAddress());
+    w.values.blockAll = "yes";
+    w.killSwitch.Arm();
+    Progress progress;
+    ASSERT_NE(DialToEnd(EntryFor(1, "198.51.100.9"), "secret", progress), 0u);
+    w.ShowConnected();
+    w.Tick();
+    const std::vector<QString> tunnels = ActiveVpnPaths();
+    ASSERT_EQ(tunnels.size(), 1u);
+    Deactivate(tunnels.front());
+    ASSERT_TRUE(WaitUntil([&] { return ListedNames().empty(); }));
+    w.Tick();
+    ASSERT_EQ(w.status.Text(), supervision::kBlockFiredStatus);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                       QString::fromStdString(sandbox_->BusAddress()));
+    QProcess ctl;
+    ctl.setProcessEnvironment(environment);
+    ctl.start(QStringLiteral(TAMSORCTL_PATH),
+              {QStringLiteral("killswitch"), QStringLiteral("off")});
+    // The window's events flow meanwhile, and its watcher never ticks here.
+    EXPECT_TRUE(WaitUntil([&] { return w.status.Text() == supervision::kBlockLifted; },
+                          std::chrono::seconds(60)))
+        << w.status.Text();
+    EXPECT_EQ(supervision::StateOf(w.values), supervision::KillSwitchState::Armed);
+    EXPECT_TRUE(WaitUntil([&] { return ctl.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(ctl.exitCode(), 0);
+}
+
+// A resolver that answers only when the test lets it, as a name server that
+// does not answer; it counts its calls and tells whether one came on the
+// thread that made it.
+class HeldResolver {
+public:
+    platform::ServerAddresses::Resolver Resolver() {
+        return [state = state_, window = std::this_thread::get_id()](const std::string&) {
+            std::unique_lock lock(state->mutex);
+            ++state->calls;
+            state->onWindowThread = state->onWindowThread || std::this_thread::get_id() == window;
+            // Bounded, so that a fault cannot hang the run.
+            state->released.wait_for(lock, std::chrono::seconds(120), [&] { return state->free; });
+            return std::string("198.51.100.9");
+        };
+    }
+    void Release() {
+        std::lock_guard lock(state_->mutex);
+        state_->free = true;
+        state_->released.notify_all();
+    }
+    int Calls() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->calls;
+    }
+    bool CalledOnWindowThread() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->onWindowThread;
+    }
+    ~HeldResolver() { Release(); }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool free = false;
+        int calls = 0;
+        bool onWindowThread = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// The server's name is looked up on a worker: a name server that does not
+// answer holds up neither the dial nor the block, which is placed at once; the
+// server's way opens with the hold after the answer.
+TEST_F(NetworkManagerKillSwitchTest, ANameServerThatDoesNotAnswerHoldsUpNeitherTheDialNorTheBlock) {
+    HeldResolver resolver;
+    platform::NetworkManagerNetworkBlock block(sandbox_->BusAddress(), "Tamsor",
+                                               resolver.Resolver());
+    dialer_->SetBeforeDial(
+        [&block](const std::string& gateway) { return block.BeforeDial(gateway); });
+    Progress progress;
+    ASSERT_NE(DialToEnd(EntryFor(1, "slow-line.example"), "secret", progress), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return resolver.Calls() == 1; }));
+
+    const platform::BlockResult held = block.Hold();
+    EXPECT_TRUE(held.done) << held.why;
+    EXPECT_EQ(block.State(), platform::BlockState::Held);
+    EXPECT_EQ(resolver.Calls(), 1) << "one look-up, still under way";
+    std::string route;
+    sandbox_->RunInside("ip -4 route show 198.51.100.9/32", &route);
+    EXPECT_EQ(route, "");
+
+    resolver.Release();
+    EXPECT_TRUE(WaitUntil([&] {
+        sandbox_->RunInside("ip -4 route show 198.51.100.9/32", &route);
+        return block.Hold().done && route.find("dev veth0") != std::string::npos;
+    })) << route;
+    EXPECT_FALSE(resolver.CalledOnWindowThread());
+    EXPECT_TRUE(block.Lift().done);
 }
 
 }  // namespace

@@ -86,6 +86,8 @@ public:
     // Runs a shell command inside the namespaces (for example to take veth0
     // down); returns its exit status, and its standard output in `output`.
     int RunInside(const std::string& command, std::string* output = nullptr);
+    // The process whose namespaces are the sandbox's (for nsenter -t).
+    const std::string& InsidePid() const { return insidePid_; }
 
 private:
     bool Command(const std::string& command);

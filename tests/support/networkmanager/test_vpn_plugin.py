@@ -7,6 +7,11 @@ device and reports an IPv4 configuration, so the daemon brings the VPN up for
 real. It checks the profile's data the way the real plug-ins do (unknown keys
 and malformed values fail the connect), the password "wrong" is refused as
 a login failure, and with the password "stall" the connect never completes.
+
+While the file REACH_MARK exists it also reaches for the server as a real
+plug-in does before it starts its link: the gateway's name is looked up through
+the system's resolver and the kernel must have a route to the address, or the
+connect fails.
 """
 import fcntl
 import os
@@ -38,6 +43,8 @@ PROTOCOL_KEYS = {
 BOOLEAN_KEYS = {"refuse-eap", "require-mppe", "require-mppe-128", "mppe-stateful", "nobsdcomp",
                 "nodeflate", "no-vj-comp", "ipsec-enabled", "ignore-cert-warn"}
 
+REACH_MARK = "/etc/NetworkManager/test-vpn-reaches-gateway"
+
 TUNSETIFF = 0x400454CA
 IFF_TUN, IFF_NO_PI = 0x0001, 0x1000
 
@@ -62,6 +69,23 @@ def check_data(protocol, data):
         return "bad gateway " + gateway
     if protocol == "sstp" and data.get("connection-type") != "password":
         return "sstp needs connection-type password"
+    return None
+
+
+def reach(gateway):
+    """None when the server can be reached, else why not."""
+    host = gateway.split(":")[0]
+    try:
+        address = socket.getaddrinfo(host, 1723, socket.AF_INET, socket.SOCK_DGRAM)[0][4][0]
+    except OSError as error:
+        return "cannot look up %s: %s" % (host, error)
+    probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        probe.connect((address, 1723))  # a route look-up, nothing is sent
+    except OSError as error:
+        return "no way to %s (%s): %s" % (host, address, error)
+    finally:
+        probe.close()
     return None
 
 
@@ -125,6 +149,13 @@ class Plugin(dbus.service.Object):
             return False
         if secrets.get("password") == "stall":
             return False  # a server that never answers
+        if os.path.exists(REACH_MARK):
+            problem = reach(data.get("gateway", ""))
+            if problem is not None:
+                self.log(problem)
+                self.fail(FAILURE_CONNECT_FAILED)
+                return False
+            self.log("reached " + data.get("gateway", ""))
         self.tun = os.open("/dev/net/tun", os.O_RDWR)
         name = fcntl.ioctl(self.tun, TUNSETIFF, struct.pack("16sH", b"", IFF_TUN | IFF_NO_PI))
         tundev = name[:16].rstrip(b"\0").decode()
