@@ -56,6 +56,7 @@ MainWindow::Parts::Parts(MainWindow& window, Process& process)
                    [this](const vpn::ShownAddress& shown) { return newIp.AddressShown(shown); }},
                   [&process](const std::string& text) { TunnelNotices(process).Notify(text); },
                   [&process] { return SettingsOf(process); }}),
+      unknownTunnel(connection.Tunnel(), window.透明标签_连接状态, process.clock),
       lineView({window.超级列表框_节点列表, window.超级列表框_省份, window.透明标签_省份已选,
                 window.透明标签_省份下拉按钮, window.编辑框_搜索, window.透明标签_搜索,
                 window.透明标签_动态线路, window.图片框_动态线路, window.透明标签_静态线路,

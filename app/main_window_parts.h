@@ -11,6 +11,7 @@
 #include "vpn/connect_button.h"
 #include "vpn/connection_panel.h"
 #include "vpn/protocol_choice.h"
+#include "vpn/unknown_tunnel_notice.h"
 
 namespace tamsor::app {
 
@@ -31,6 +32,7 @@ struct MainWindow::Parts {
     vpn::ProtocolChoice protocol;
     vpn::ConnectButtonFaces connectFaces;
     vpn::ConnectionPanel connection;
+    vpn::UnknownTunnelNotice unknownTunnel;
     lines::LineListView lineView;
     supervision::KillSwitch killSwitch;
     supervision::ReconnectPolicies reconnect;

@@ -7,6 +7,7 @@
 
 #include "platform/toolkit/pictures.h"
 #include "tests/app/app_fixture.h"
+#include "vpn/unknown_tunnel_notice.h"
 
 namespace tamsor::app {
 namespace {
@@ -152,7 +153,7 @@ TEST_F(ReconnectTest, AutomaticReconnectLeavesATunnelTheDialerCannotTellAbout) {
     remoteAccess().SetListResult(603);
     clock.Advance(milliseconds(15000));
     EXPECT_EQ(Dials(), 1u);
-    EXPECT_EQ(Status(), "连接成功");
+    EXPECT_EQ(Status(), vpn::kTunnelUnknownText);
     remoteAccess().SetListResult(0);
     remoteAccess().DropAll();
     clock.Advance(milliseconds(5000));
@@ -173,6 +174,29 @@ TEST_F(ReconnectTest, AnArmedKillSwitchKeepsTheDropFromAutomaticReconnect) {
     Q_EMIT main().时钟_异常掉线禁用网卡->tick();
     ASSERT_TRUE(WaitUntil([this] { return !main().CuttingAfterDrop(); }));
     EXPECT_EQ(Status(), "检测到异常掉线，已禁止网卡：以太网 请恢复网卡后再连接");
+    EXPECT_EQ(Dials(), 1u);
+}
+
+// A dialer that cannot be asked is no drop: no redial, the window keeps the
+// tunnel, and only once it has lasted does the status say so; the tunnel seen
+// up again brings "连接成功" back.
+TEST_F(ReconnectTest, ADialerThatStopsAnsweringIsNoDropAndIsToldOnceItLasts) {
+    WriteSetting(service::kAutoReconnect, "yes");
+    OpenMainWindow();
+    Connect();
+    remoteAccess().SetListResult(1);
+    clock.Advance(milliseconds(5000));
+    EXPECT_EQ(main().Connection().Tunnel().Phase(), vpn::TunnelPhase::Unknown);
+    EXPECT_EQ(Status(), "连接成功") << "told before it lasted";
+    clock.Advance(milliseconds(10000));
+    EXPECT_EQ(Status(), vpn::kTunnelUnknownText);
+    EXPECT_EQ(main().超级按钮_连接->Tag(), "断开");
+    EXPECT_EQ(Dials(), 1u) << "redialled a tunnel nobody could see";
+
+    remoteAccess().SetListResult(0);
+    clock.Advance(milliseconds(5000));
+    EXPECT_EQ(main().Connection().Tunnel().Phase(), vpn::TunnelPhase::Up);
+    EXPECT_EQ(Status(), "连接成功");
     EXPECT_EQ(Dials(), 1u);
 }
 
