@@ -2,6 +2,8 @@
 // for each line's host, rounds start after a catalogue loads and on the probe
 // control, and the headings sort the list.
 #include <QHeaderView>
+#include <QTimer>
+#include <chrono>
 #include <limits>
 #include <unordered_set>
 
@@ -21,6 +23,11 @@ constexpr int kLatencyColumnWidth = 70;
 constexpr std::int64_t kNotMeasuredRank = std::numeric_limits<std::int64_t>::max();
 // Where the latency column is shown: after the carrier, before the status.
 constexpr int kLatencyShownAt = kColumnStatus;
+// Figures are taken in and drawn at most once in this while. A round over
+// thousands of lines answers hundreds of times a second, and a take and redraw per
+// answer kept the window thread busy for a third of the round; twenty redraws a
+// second still fill the column in as the answers come.
+constexpr std::chrono::milliseconds kLatencyTakeInterval{50};
 
 // The tip of the latency heading: the port the figures were measured on.
 std::string LatencyTip(const std::string& protocol) {
@@ -106,9 +113,14 @@ void LineListView::StartLatencyRound(bool asked) {
     prober_->Start(std::move(hosts), port, asked, [this](const HostLatency& latency) {
         std::lock_guard guard(pendingMutex_);
         pendingLatencies_.push_back(latency);
-        // The first of a batch asks the window thread to take them all.
+        // The first of a batch asks the window thread to take them all once the
+        // interval has passed; those that come meanwhile join the batch. The wait
+        // is a paint's pacing, not the program's time: it stays on Qt's timer.
         if (pendingLatencies_.size() == 1) {
-            toolkit::PostToWindowThread(&connections_, [this] { TakeLatencyArrivals(); });
+            toolkit::PostToWindowThread(&connections_, [this] {
+                QTimer::singleShot(kLatencyTakeInterval, &connections_,
+                                   [this] { TakeLatencyArrivals(); });
+            });
         }
     });
 }
