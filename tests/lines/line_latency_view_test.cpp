@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <algorithm>
 
@@ -155,6 +156,41 @@ TEST_F(LatencyViewTest, AnotherLoadWithinTheIntervalWaitsWhileTheControlMeasures
     EXPECT_EQ(LatencyOf("再新"), "");
     Press(透明标签_测延迟);
     EXPECT_TRUE(tamsor::testing::WaitUntil([&] { return AllMeasured(); }));
+}
+
+// A round over many lines answers many times in a short while; the list takes
+// what came meanwhile in at most once per 50 ms, never once per answer. 3000
+// hosts on loopback with nothing on the port answer at once with a reset, so
+// their figures ("超时") come in a burst that lasts a while.
+TEST_F(LatencyViewTest, FiguresArrivingInABurstAreDrawnTogether) {
+    view->SwitchLineMode(kDynamicMode);
+    ASSERT_TRUE(tamsor::testing::WaitUntil([&] { return AllMeasured(); }));
+    Settle();
+    std::vector<ReplyLine> many = kLines;
+    for (int i = 0; i < 3000; ++i) {
+        many.push_back({"广东", "城" + std::to_string(i),
+                        "127.0." + std::to_string(1 + i / 250) + "." + std::to_string(1 + i % 250),
+                        "电信"});
+    }
+    Merge(catalogues.DynamicLines, LineKind::Dynamic, many);
+    view->FilterLineList("");
+    ASSERT_FALSE(AllMeasured());
+    int redraws = 0;
+    QObject::connect(超级列表框_节点列表->model(), &QAbstractItemModel::dataChanged,
+                     超级列表框_节点列表, [&](const QModelIndex& from, const QModelIndex& to) {
+                         redraws +=
+                             from.column() <= kColumnLatency && kColumnLatency <= to.column();
+                     });
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    Press(透明标签_测延迟);
+    ASSERT_TRUE(tamsor::testing::WaitUntil([&] { return AllMeasured(); }));
+
+    // However slow the machine, no two takes come within 50 ms of each other.
+    EXPECT_GE(redraws, 1);
+    EXPECT_LE(redraws, 1 + elapsed.elapsed() / 50) << "in " << elapsed.elapsed() << " ms";
+    EXPECT_EQ(LatencyOf("城2999"), "超时");
 }
 
 TEST_F(LatencyViewTest, FiguresArrivingWhileTheUserTypesNeverMoveTheRowTheyAreOn) {
