@@ -19,7 +19,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -49,6 +51,13 @@ constexpr int kLookMs = 20;
 std::string& NamespaceError() {
     static std::string error;
     return error;
+}
+
+// How long the name server takes to answer: TAMSOR_LATENCY_LOOKUP_MS (none
+// unless set), a resolver that asks further up for every name.
+std::chrono::microseconds LookupDelay() {
+    const char* set = std::getenv("TAMSOR_LATENCY_LOOKUP_MS");
+    return std::chrono::microseconds(set ? static_cast<long>(std::atof(set) * 1000) : 0);
 }
 
 // The address of the `index`th line's host: 10.77.1.1 onwards, behind the TUN
@@ -197,7 +206,7 @@ void BM_LatencyRound10k(benchmark::State& state) {
         state.SkipWithError("cannot give the TUN device its addresses");
         return;
     }
-    bench::LoopbackDnsResponder names(addresses);
+    bench::LoopbackDnsResponder names(addresses, LookupDelay());
     if (!names.Error().empty()) {
         state.SkipWithError(names.Error().c_str());
         return;

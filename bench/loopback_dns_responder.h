@@ -4,7 +4,9 @@
 // other query about it (AAAA) an empty answer, an unknown name "no such name".
 // With /etc/resolv.conf pointing here (in a mount namespace of the caller's
 // own), the program's getaddrinfo resolves line hosts the way it would against a
-// caching resolver nearby.
+// caching resolver nearby, or, with a delay, against one that asks further up for
+// every name: each answer leaves that much after its query, whatever else is
+// under way.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -15,8 +17,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <queue>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -27,8 +31,9 @@ namespace tamsor::bench {
 class LoopbackDnsResponder {
 public:
     // `addresses`: lower-case name -> IPv4 address in host order.
-    explicit LoopbackDnsResponder(std::unordered_map<std::string, std::uint32_t> addresses)
-        : addresses_(std::move(addresses)) {
+    explicit LoopbackDnsResponder(std::unordered_map<std::string, std::uint32_t> addresses,
+                                  std::chrono::microseconds delay = {})
+        : addresses_(std::move(addresses)), delay_(delay) {
         socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in here{};
         here.sin_family = AF_INET;
@@ -115,11 +120,26 @@ private:
         return out;
     }
 
+    using Clock = std::chrono::steady_clock;
+    struct Due {
+        Clock::time_point at;
+        std::vector<std::uint8_t> answer;
+        sockaddr_storage to;
+        socklen_t toLength;
+        bool operator>(const Due& other) const { return at > other.at; }
+    };
+
     void Serve() {
         std::uint8_t buffer[1500];
         for (;;) {
+            int waitMs = -1;
+            if (!due_.empty()) {
+                waitMs = static_cast<int>(std::max<std::int64_t>(
+                    0, std::chrono::ceil<std::chrono::milliseconds>(due_.top().at - Clock::now())
+                           .count()));
+            }
             pollfd watched[] = {{socket_, POLLIN, 0}, {wake_, POLLIN, 0}};
-            ::poll(watched, 2, -1);
+            ::poll(watched, 2, waitMs);
             if (watched[1].revents) {
                 return;
             }
@@ -127,19 +147,25 @@ private:
             socklen_t fromLength = sizeof from;
             const ssize_t got = ::recvfrom(socket_, buffer, sizeof buffer, MSG_DONTWAIT,
                                            reinterpret_cast<sockaddr*>(&from), &fromLength);
-            if (got <= 0) {
-                continue;
+            if (got > 0) {
+                ++queries_;
+                std::vector<std::uint8_t> answer = Answer(buffer, static_cast<size_t>(got));
+                if (!answer.empty()) {
+                    due_.push({Clock::now() + delay_, std::move(answer), from, fromLength});
+                }
             }
-            ++queries_;
-            const std::vector<std::uint8_t> out = Answer(buffer, static_cast<size_t>(got));
-            if (!out.empty()) {
-                ::sendto(socket_, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                         fromLength);
+            for (const Clock::time_point now = Clock::now(); !due_.empty() && due_.top().at <= now;
+                 due_.pop()) {
+                const Due& due = due_.top();
+                ::sendto(socket_, due.answer.data(), due.answer.size(), 0,
+                         reinterpret_cast<const sockaddr*>(&due.to), due.toLength);
             }
         }
     }
 
     std::unordered_map<std::string, std::uint32_t> addresses_;
+    std::chrono::microseconds delay_;
+    std::priority_queue<Due, std::vector<Due>, std::greater<>> due_;
     int socket_ = -1;
     int wake_ = -1;
     std::string error_;
