@@ -30,9 +30,9 @@
 #include "bench/delayed_handshake_responder.h"
 #include "bench/figures.h"
 #include "bench/line_view_fixture.h"
-#include "bench/loopback_dns_responder.h"
 #include "bench/own_namespaces.h"
 #include "bench/qt_bench_main.h"
+#include "tests/support/loopback_dns_responder.h"
 
 namespace {
 
@@ -206,7 +206,7 @@ void BM_LatencyRound10k(benchmark::State& state) {
         state.SkipWithError("cannot give the TUN device its addresses");
         return;
     }
-    bench::LoopbackDnsResponder names(addresses, LookupDelay());
+    testing::LoopbackDnsResponder names(addresses, LookupDelay());
     if (!names.Error().empty()) {
         state.SkipWithError(names.Error().c_str());
         return;

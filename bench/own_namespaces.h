@@ -1,20 +1,19 @@
 #pragma once
 // Network and mount namespaces of the benchmark's own, so that its probes reach
-// only addresses it makes: loopback is up, and /etc/hosts and /etc/resolv.conf
-// are replaced, for this process alone, by a hosts file that names localhost and
-// a resolver at 127.0.0.1 (a LoopbackDnsResponder the benchmark starts).
+// only addresses it makes: loopback is up, and names are looked up through a
+// resolver at 127.0.0.1 (a LoopbackDnsResponder the benchmark starts).
 #include <sched.h>
 #include <spawn.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/loopback_resolver.h"
 
 extern char** environ;
 
@@ -41,31 +40,14 @@ inline int RunCommand(const std::vector<std::string>& arguments) {
 // Call first in main, before any thread starts (a mount namespace cannot be
 // entered by one thread of many). Returns why it could not, empty once inside.
 inline std::string EnterOwnNamespaces() {
-    if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) {
+    if (unshare(CLONE_NEWNET) != 0) {
         return std::string("network namespaces cannot be made here (root only): ") +
                std::strerror(errno);
     }
-    // Our mounts stay ours: none goes back to the namespace we came from.
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return std::string("cannot make our mounts private: ") + std::strerror(errno);
+    const std::string refused = testing::ResolveThroughLoopback();
+    if (!refused.empty()) {
+        return refused;
     }
-    char folder[] = "/tmp/tamsor-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-        return "cannot make a scratch folder";
-    }
-    const std::string hosts = std::string(folder) + "/hosts";
-    const std::string resolver = std::string(folder) + "/resolv.conf";
-    std::ofstream(hosts) << "127.0.0.1\tlocalhost\n";
-    std::ofstream(resolver) << "nameserver 127.0.0.1\n";
-    if (mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0 ||
-        mount(resolver.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
-        return std::string("cannot mount over /etc/hosts or /etc/resolv.conf: ") +
-               std::strerror(errno);
-    }
-    // The mounts hold the files; their names are no longer needed.
-    ::unlink(hosts.c_str());
-    ::unlink(resolver.c_str());
-    ::rmdir(folder);
     if (RunCommand({"ip", "link", "set", "lo", "up"}) != 0) {
         return "cannot bring loopback up (ip link set lo up)";
     }

@@ -2,10 +2,9 @@
 // A name server on 127.0.0.1:53 of the caller's network namespace that knows a
 // fixed table of names: an A query for one of them gets its IPv4 address, any
 // other query about it (AAAA) an empty answer, an unknown name "no such name".
-// With /etc/resolv.conf pointing here (in a mount namespace of the caller's
-// own), the program's getaddrinfo resolves line hosts the way it would against a
-// caching resolver nearby, or, with a delay, against one that asks further up for
-// every name: each answer leaves that much after its query, whatever else is
+// With /etc/resolv.conf pointing here (ResolveThroughLoopback), the program's getaddrinfo resolves
+// line hosts the way it would against a caching resolver nearby, or, with a delay, against one that
+// asks further up for every name: each answer leaves that much after its query, whatever else is
 // under way.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,7 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tamsor::bench {
+namespace tamsor::testing {
 
 class LoopbackDnsResponder {
 public:
@@ -173,4 +172,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace tamsor::bench
+}  // namespace tamsor::testing
