@@ -8,6 +8,9 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "lines/line_rows.h"
 #include "lines/line_view_texts.h"
@@ -191,6 +194,41 @@ TEST_F(LatencyViewTest, FiguresArrivingInABurstAreDrawnTogether) {
     EXPECT_GE(redraws, 1);
     EXPECT_LE(redraws, 1 + elapsed.elapsed() / 50) << "in " << elapsed.elapsed() << " ms";
     EXPECT_EQ(LatencyOf("城2999"), "超时");
+}
+
+// The hosts of a round are listed on its worker: the probe control returns while
+// another thread holds the catalogue's lock (a fill packing a long list does), and
+// the round measures once the lock is free.
+TEST_F(LatencyViewTest, TheProbeControlNeverWaitsForTheCataloguesLock) {
+    view->SwitchLineMode(kDynamicMode);
+    ASSERT_TRUE(tamsor::testing::WaitUntil([&] { return AllMeasured(); }));
+    Settle();
+    std::vector<ReplyLine> more = kLines;
+    more.push_back({"广东", "新", "127.0.0.4", "电信"});
+    Merge(catalogues.DynamicLines, LineKind::Dynamic, more);
+    view->FilterLineList("");
+
+    std::atomic<bool> held{false};
+    std::atomic<bool> pressed{false};
+    std::atomic<bool> pressedWhileHeld{false};
+    std::thread holder([&] {
+        std::lock_guard guard(catalogues.DynamicLines.lock);
+        held = true;
+        // Let go at the latest after 20 s, so that a press that waits ends too.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!pressed && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        pressedWhileHeld = pressed.load();
+    });
+    ASSERT_TRUE(tamsor::testing::WaitUntil([&] { return held.load(); }));
+    Press(透明标签_测延迟);
+    pressed = true;
+    holder.join();
+
+    EXPECT_TRUE(pressedWhileHeld);
+    EXPECT_TRUE(tamsor::testing::WaitUntil([&] { return AllMeasured(); }));
+    EXPECT_EQ(LatencyOf("新"), "超时");
 }
 
 TEST_F(LatencyViewTest, FiguresArrivingWhileTheUserTypesNeverMoveTheRowTheyAreOn) {
