@@ -229,6 +229,7 @@ void BM_LatencyRound10k(benchmark::State& state) {
     double longestGapMs = 0;
     int paints = 0;
     double windowCpuMs = 0;
+    double startMs = 0;  // the window thread's part in starting the round
     for (auto _ : state) {
         FrameTicks ticks;
         // A few quiet frames first, so the timer's own rhythm is set.
@@ -243,6 +244,7 @@ void BM_LatencyRound10k(benchmark::State& state) {
             since.start();
             started = true;
             bench.view->StartLatencyRound(true);  // as the probe control does
+            startMs = static_cast<double>(since.nsecsElapsed()) / 1e6;
         });
         qint64 shownMs = -1;
         // The list is read only once the last answer is out, and its time is left
@@ -299,6 +301,7 @@ void BM_LatencyRound10k(benchmark::State& state) {
     state.counters["paints"] = paints;
     state.counters["window_cpu_ms"] = windowCpuMs;
     state.counters["idle_gap_ms"] = idleGapMs;
+    state.counters["start_ms"] = startMs;
     bench::Figures()["Latency round over 10,000 lines answering after 20-80 ms, all shown"] = {
         bench::Fixed(shownS, 1) + " s", shownS / kShownTargetS,
         bench::Fixed(kShownTargetS, 0) + " s", 1.0};
@@ -314,9 +317,9 @@ void BM_LatencyRound10k(benchmark::State& state) {
         Percentile(excessMs, 0.9), Percentile(excessMs, 0.99), Percentile(excessMs, 1.0), lookupMs,
         lookMs);
     std::printf(
-        "window thread during the round: %.0f ms of CPU, %d paints of the list; the same timer's "
-        "longest gap with nothing to do: %.1f ms\n",
-        windowCpuMs, paints, idleGapMs);
+        "window thread during the round: %.0f ms of CPU (%.1f ms to start it), %d paints of the "
+        "list; the same timer's longest gap with nothing to do: %.1f ms\n",
+        windowCpuMs, startMs, paints, idleGapMs);
 }
 
 BENCHMARK(BM_LatencyRound10k)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
