@@ -55,9 +55,10 @@ inline std::vector<lines::LineGroup> Catalogue(int count) {
 
 // The main window's line-list controls with a view over a dynamic catalogue of
 // `count` lines. The catalogue is marked as downloading, so the fills start no
-// download of their own.
+// download of their own. `measureLatency`: the view measures its lines' latency
+// (on the PPTP port of their hosts) when asked.
 struct Bench {
-    explicit Bench(int count) {
+    explicit Bench(int count, bool measureLatency = false) {
         {
             std::lock_guard guard(catalogues.DynamicLines.lock);
             lines::MergeLines(catalogues.DynamicLines, Catalogue(count));
@@ -70,15 +71,15 @@ struct Bench {
             lines::LineViewControls{lineList, provinceList, provinceChosen, provinceArrow,
                                     searchBox, searchButton, dynamicLabel, dynamicMark, staticLabel,
                                     staticMark, currentLine, chosenLine, connectionStatus},
-            lines::LineViewServices{catalogues, values, workers,
-                                    [this] {
-                                        return service::Settings(
-                                            profile,
-                                            dir.filePath(QStringLiteral("T.INI")).toStdString());
-                                    },
-                                    [](lines::LineKind) { return service::CatalogueReply{}; },
-                                    [](const std::string&) { return true; },
-                                    [](const std::string&) {}, QPixmap(), QPixmap()});
+            lines::LineViewServices{
+                catalogues, values, workers,
+                [this] {
+                    return service::Settings(profile,
+                                             dir.filePath(QStringLiteral("T.INI")).toStdString());
+                },
+                [](lines::LineKind) { return service::CatalogueReply{}; },
+                [](const std::string&) { return true; }, [](const std::string&) {}, QPixmap(),
+                QPixmap(), nullptr, measureLatency});
         lineList->viewport()->installEventFilter(&paints);
     }
 

@@ -28,6 +28,12 @@ LineLatencyProber::~LineLatencyProber() {
 
 bool LineLatencyProber::Start(std::vector<std::string> hosts, std::uint16_t port, bool asked,
                               Sink sink) {
+    return StartListing([hosts = std::move(hosts)]() mutable { return std::move(hosts); }, port,
+                        asked, std::move(sink));
+}
+
+bool LineLatencyProber::StartListing(std::function<std::vector<std::string>()> listHosts,
+                                     std::uint16_t port, bool asked, Sink sink) {
     std::lock_guard guard(mutex_);
     const std::chrono::milliseconds now = clock_.Now();
     if (!asked && anyRound_ && now - lastRoundStart_ < kLatencyRoundInterval) {
@@ -41,15 +47,14 @@ bool LineLatencyProber::Start(std::vector<std::string> hosts, std::uint16_t port
     toolkit::WorkerHandle previous = std::exchange(round_, {});
     previous.RequestStop();
 
-    std::vector<platform::HandshakeTarget> targets;
-    targets.reserve(hosts.size());
-    for (std::string& host : hosts) {
-        targets.push_back({std::move(host), port});
-    }
     toolkit::WorkerHandle round =
-        workers_.Start([previous, targets = std::move(targets), sink = std::move(sink),
+        workers_.Start([previous, listHosts = std::move(listHosts), port, sink = std::move(sink),
                         limits = limits_]() mutable {
             previous.StopAndJoin();
+            std::vector<platform::HandshakeTarget> targets;
+            for (std::string& host : listHosts()) {
+                targets.push_back({std::move(host), port});
+            }
             platform::TimeHandshakes(
                 targets, limits,
                 [&](const platform::HandshakeResult& result) {

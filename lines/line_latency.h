@@ -56,6 +56,11 @@ public:
     // (`asked` false) within kLatencyRoundInterval of the last round's start is
     // refused: returns false and probes nothing.
     bool Start(std::vector<std::string> hosts, std::uint16_t port, bool asked, Sink sink);
+    // The same, with the hosts listed by `listHosts` on the round's worker: a
+    // catalogue of many lines is walked there, under its lock, and not on the
+    // caller's thread.
+    bool StartListing(std::function<std::vector<std::string>()> listHosts, std::uint16_t port,
+                      bool asked, Sink sink);
     // Stops the round in flight and waits for its worker.
     void Stop();
     bool Running() const;

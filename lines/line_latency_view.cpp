@@ -2,6 +2,8 @@
 // for each line's host, rounds start after a catalogue loads and on the probe
 // control, and the headings sort the list.
 #include <QHeaderView>
+#include <QTimer>
+#include <chrono>
 #include <limits>
 #include <unordered_set>
 
@@ -21,6 +23,11 @@ constexpr int kLatencyColumnWidth = 70;
 constexpr std::int64_t kNotMeasuredRank = std::numeric_limits<std::int64_t>::max();
 // Where the latency column is shown: after the carrier, before the status.
 constexpr int kLatencyShownAt = kColumnStatus;
+// Figures are taken in and drawn at most once in this while. A round over
+// thousands of lines answers hundreds of times a second, and a take and redraw per
+// answer kept the window thread busy for a third of the round; twenty redraws a
+// second still fill the column in as the answers come.
+constexpr std::chrono::milliseconds kLatencyTakeInterval{50};
 
 // The tip of the latency heading: the port the figures were measured on.
 std::string LatencyTip(const std::string& protocol) {
@@ -88,27 +95,36 @@ void LineListView::StartLatencyRound(bool asked) {
     if (mode != kDynamicMode && mode != kStaticMode) {
         return;
     }
-    std::vector<std::string> hosts;
-    std::unordered_set<std::string> seen;
-    WalkLines(
-        ListForFilter(services_.catalogues, mode), [&](const LineGroup&, const LineRecord& line) {
+    // The catalogue is walked on the round's worker: for 10,000 lines that took
+    // the window thread 6 to 17 ms, and it waits for the catalogue's lock.
+    auto listHosts = [&list = ListForFilter(services_.catalogues, mode)] {
+        std::vector<std::string> hosts;
+        std::unordered_set<std::string> seen;
+        WalkLines(list, [&](const LineGroup&, const LineRecord& line) {
             std::string host(line.domain);
             if (line.status != kStatusAbandoned && !host.empty() && seen.insert(host).second) {
                 hosts.push_back(std::move(host));
             }
         });
+        return hosts;
+    };
     const std::string protocol = services_.settings().Read(service::kProtocol);
     if (controls_.latencyHeading) {
         controls_.latencyHeading->setToolTip(toolkit::ToQt(LatencyTip(protocol)));
     }
     const std::uint16_t port =
         services_.latencyPort ? services_.latencyPort(protocol) : ProbePortFor(protocol);
-    prober_->Start(std::move(hosts), port, asked, [this](const HostLatency& latency) {
+    prober_->StartListing(listHosts, port, asked, [this](const HostLatency& latency) {
         std::lock_guard guard(pendingMutex_);
         pendingLatencies_.push_back(latency);
-        // The first of a batch asks the window thread to take them all.
+        // The first of a batch asks the window thread to take them all once the
+        // interval has passed; those that come meanwhile join the batch. The wait
+        // is a paint's pacing, not the program's time: it stays on Qt's timer.
         if (pendingLatencies_.size() == 1) {
-            toolkit::PostToWindowThread(&connections_, [this] { TakeLatencyArrivals(); });
+            toolkit::PostToWindowThread(&connections_, [this] {
+                QTimer::singleShot(kLatencyTakeInterval, &connections_,
+                                   [this] { TakeLatencyArrivals(); });
+            });
         }
     });
 }

@@ -3,12 +3,17 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace tamsor::platform {
 
@@ -44,6 +49,117 @@ std::optional<HandshakeAddress> ResolveHandshakeHost(const std::string& host, st
     return address;
 }
 
+// Names are looked up ahead of their handshakes on this many threads of their
+// own. A lookup is a round trip to the resolver, milliseconds for a name not in
+// its cache; made between handshakes on the thread that times them, it held up
+// the collection of those in flight (their figures grew by it) and a round over
+// thousands of lines waited for every lookup in turn.
+constexpr std::size_t kResolvingThreads = 16;
+
+// Wakes the handshakes' poll() from the threads that look names up.
+class PollWakeUp {
+public:
+    PollWakeUp() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~PollWakeUp() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    PollWakeUp(const PollWakeUp&) = delete;
+    PollWakeUp& operator=(const PollWakeUp&) = delete;
+
+    int Fd() const { return fd_; }
+    void Signal() const {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t wrote = write(fd_, &one, sizeof one);
+    }
+    void Drain() const {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = read(fd_, &count, sizeof count);
+    }
+
+private:
+    int fd_;
+};
+
+struct ResolvedTarget {
+    std::size_t index = 0;
+    std::optional<HandshakeAddress> address;  // none: the name does not resolve
+};
+
+// Looks the targets' names up in order, at most `ahead` beyond those taken, and
+// hands them over as their lookups end. Its destruction waits for the lookups
+// under way (getaddrinfo cannot be cut short), as many as its threads.
+class AheadResolver {
+public:
+    AheadResolver(const std::vector<HandshakeTarget>& targets, std::size_t ahead,
+                  const PollWakeUp& wakeUp)
+        : targets_(targets), ahead_(ahead), wakeUp_(wakeUp) {
+        const std::size_t count = std::min(kResolvingThreads, targets.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            threads_.emplace_back([this](std::stop_token stop) { Resolve(stop); });
+        }
+    }
+    AheadResolver(const AheadResolver&) = delete;
+    AheadResolver& operator=(const AheadResolver&) = delete;
+
+    // Up to `most` targets whose lookups have ended, in the order they ended.
+    std::vector<ResolvedTarget> Take(std::size_t most) {
+        std::vector<ResolvedTarget> taken;
+        {
+            std::lock_guard guard(mutex_);
+            while (taken.size() < most && !ready_.empty()) {
+                taken.push_back(std::move(ready_.front()));
+                ready_.pop_front();
+            }
+            taken_ += taken.size();
+        }
+        if (!taken.empty()) {
+            room_.notify_all();
+        }
+        return taken;
+    }
+    bool AllTaken() {
+        std::lock_guard guard(mutex_);
+        return taken_ == targets_.size();
+    }
+
+private:
+    void Resolve(std::stop_token stop) {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::unique_lock lock(mutex_);
+                if (!room_.wait(
+                        lock, stop,
+                        [this] { return next_ >= targets_.size() || next_ < taken_ + ahead_; }) ||
+                    next_ >= targets_.size()) {
+                    return;
+                }
+                index = next_++;
+            }
+            std::optional<HandshakeAddress> address =
+                ResolveHandshakeHost(targets_[index].host, targets_[index].port);
+            {
+                std::lock_guard guard(mutex_);
+                ready_.push_back({index, std::move(address)});
+            }
+            wakeUp_.Signal();
+        }
+    }
+
+    const std::vector<HandshakeTarget>& targets_;
+    const std::size_t ahead_;
+    const PollWakeUp& wakeUp_;
+    std::mutex mutex_;
+    std::condition_variable_any room_;
+    std::size_t next_ = 0;   // the next target to look up
+    std::size_t taken_ = 0;  // targets handed over
+    std::deque<ResolvedTarget> ready_;
+    // Last: they end (stop, join) before the members they use.
+    std::vector<std::jthread> threads_;
+};
+
 HandshakeOutcome HandshakeOutcomeOfError(int error) {
     return error == ECONNREFUSED ? HandshakeOutcome::Refused : HandshakeOutcome::Unreachable;
 }
@@ -67,13 +183,11 @@ public:
     HandshakeRun(const HandshakeRun&) = delete;
     HandshakeRun& operator=(const HandshakeRun&) = delete;
 
-    bool HasRoom() const { return open_.size() < limits_.maxInFlight; }
+    std::size_t Room() const { return limits_.maxInFlight - open_.size(); }
     bool Idle() const { return open_.empty(); }
 
     // Opens the target's connection; a target that fails at once gets its result now.
-    void Start(std::size_t index, const HandshakeTarget& target) {
-        const std::optional<HandshakeAddress> address =
-            ResolveHandshakeHost(target.host, target.port);
+    void Start(std::size_t index, const std::optional<HandshakeAddress>& address) {
         if (!address) {
             Report(index, HandshakeOutcome::Unreachable, {});
             return;
@@ -100,11 +214,11 @@ public:
         open_.push_back({index, fd, started});
     }
 
-    // Waits until a handshake ends or the next one times out (a short while at
-    // most), then reports every one that ended.
-    void WaitAndCollect() {
+    // Waits until a handshake ends, the next one times out or `wakeUp` is
+    // signalled (a short while at most), then reports every one that ended.
+    void WaitAndCollect(const PollWakeUp& wakeUp) {
         std::vector<pollfd> watched;
-        watched.reserve(open_.size());
+        watched.reserve(open_.size() + 1);
         HandshakeClockTime firstDeadline = HandshakeClockTime::max();
         for (const Handshake& open : open_) {
             watched.push_back({open.fd, POLLOUT, 0});
@@ -114,8 +228,12 @@ public:
             firstDeadline - std::chrono::steady_clock::now());
         const auto wait =
             std::clamp(untilDeadline, std::chrono::milliseconds{0}, kLongestHandshakePoll);
+        watched.push_back({wakeUp.Fd(), POLLIN, 0});
         poll(watched.data(), watched.size(), static_cast<int>(wait.count()));
         const HandshakeClockTime now = std::chrono::steady_clock::now();
+        if (watched.back().revents != 0) {
+            wakeUp.Drain();
+        }
 
         std::vector<Handshake> stillOpen;
         for (std::size_t i = 0; i < open_.size(); ++i) {
@@ -157,15 +275,16 @@ void TimeHandshakes(const std::vector<HandshakeTarget>& targets, HandshakeLimits
                     std::stop_token stop) {
     limits.maxInFlight = std::max<std::size_t>(limits.maxInFlight, 1);
     HandshakeRun run(limits, onResult);
-    std::size_t next = 0;
-    while (!stop.stop_requested() && (next < targets.size() || !run.Idle())) {
-        while (run.HasRoom() && next < targets.size() && !stop.stop_requested()) {
-            run.Start(next, targets[next]);
-            ++next;
+    const PollWakeUp wakeUp;
+    AheadResolver resolver(targets, 2 * limits.maxInFlight, wakeUp);
+    while (!stop.stop_requested() && !(run.Idle() && resolver.AllTaken())) {
+        for (const ResolvedTarget& target : resolver.Take(run.Room())) {
+            if (stop.stop_requested()) {
+                break;
+            }
+            run.Start(target.index, target.address);
         }
-        if (!run.Idle()) {
-            run.WaitAndCollect();
-        }
+        run.WaitAndCollect(wakeUp);
     }
 }
 

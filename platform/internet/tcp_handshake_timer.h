@@ -2,8 +2,9 @@
 // Times TCP handshakes: for each target, a connection is opened and closed at once,
 // nothing is sent, and the time from the first SYN to the established connection
 // is the answer. Sockets are non-blocking and watched with poll(), so many
-// handshakes run at once on the calling thread (a worker: names are resolved there
-// too, and a slow resolver stalls only that worker).
+// handshakes run at once on the calling thread (a worker). Names are looked up
+// ahead of their handshakes on a few threads of the call's own, so a slow
+// resolver neither holds up the handshakes in flight nor adds to their figures.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

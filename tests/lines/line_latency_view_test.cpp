@@ -5,8 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "lines/line_rows.h"
 #include "lines/line_view_texts.h"
@@ -155,6 +159,76 @@ TEST_F(LatencyViewTest, AnotherLoadWithinTheIntervalWaitsWhileTheControlMeasures
     EXPECT_EQ(LatencyOf("再新"), "");
     Press(透明标签_测延迟);
     EXPECT_TRUE(tamsor::testing::WaitUntil([&] { return AllMeasured(); }));
+}
+
+// A round over many lines answers many times in a short while; the list takes
+// what came meanwhile in at most once per 50 ms, never once per answer. 3000
+// hosts on loopback with nothing on the port answer at once with a reset, so
+// their figures ("超时") come in a burst that lasts a while.
+TEST_F(LatencyViewTest, FiguresArrivingInABurstAreDrawnTogether) {
+    view->SwitchLineMode(kDynamicMode);
+    ASSERT_TRUE(tamsor::testing::WaitUntil([&] { return AllMeasured(); }));
+    Settle();
+    std::vector<ReplyLine> many = kLines;
+    for (int i = 0; i < 3000; ++i) {
+        many.push_back({"广东", "城" + std::to_string(i),
+                        "127.0." + std::to_string(1 + i / 250) + "." + std::to_string(1 + i % 250),
+                        "电信"});
+    }
+    Merge(catalogues.DynamicLines, LineKind::Dynamic, many);
+    view->FilterLineList("");
+    ASSERT_FALSE(AllMeasured());
+    int redraws = 0;
+    QObject::connect(超级列表框_节点列表->model(), &QAbstractItemModel::dataChanged,
+                     超级列表框_节点列表, [&](const QModelIndex& from, const QModelIndex& to) {
+                         redraws +=
+                             from.column() <= kColumnLatency && kColumnLatency <= to.column();
+                     });
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    Press(透明标签_测延迟);
+    ASSERT_TRUE(tamsor::testing::WaitUntil([&] { return AllMeasured(); }));
+
+    // However slow the machine, no two takes come within 50 ms of each other.
+    EXPECT_GE(redraws, 1);
+    EXPECT_LE(redraws, 1 + elapsed.elapsed() / 50) << "in " << elapsed.elapsed() << " ms";
+    EXPECT_EQ(LatencyOf("城2999"), "超时");
+}
+
+// The hosts of a round are listed on its worker: the probe control returns while
+// another thread holds the catalogue's lock (a fill packing a long list does), and
+// the round measures once the lock is free.
+TEST_F(LatencyViewTest, TheProbeControlNeverWaitsForTheCataloguesLock) {
+    view->SwitchLineMode(kDynamicMode);
+    ASSERT_TRUE(tamsor::testing::WaitUntil([&] { return AllMeasured(); }));
+    Settle();
+    std::vector<ReplyLine> more = kLines;
+    more.push_back({"广东", "新", "127.0.0.4", "电信"});
+    Merge(catalogues.DynamicLines, LineKind::Dynamic, more);
+    view->FilterLineList("");
+
+    std::atomic<bool> held{false};
+    std::atomic<bool> pressed{false};
+    std::atomic<bool> pressedWhileHeld{false};
+    std::thread holder([&] {
+        std::lock_guard guard(catalogues.DynamicLines.lock);
+        held = true;
+        // Let go at the latest after 20 s, so that a press that waits ends too.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!pressed && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        pressedWhileHeld = pressed.load();
+    });
+    ASSERT_TRUE(tamsor::testing::WaitUntil([&] { return held.load(); }));
+    Press(透明标签_测延迟);
+    pressed = true;
+    holder.join();
+
+    EXPECT_TRUE(pressedWhileHeld);
+    EXPECT_TRUE(tamsor::testing::WaitUntil([&] { return AllMeasured(); }));
+    EXPECT_EQ(LatencyOf("新"), "超时");
 }
 
 TEST_F(LatencyViewTest, FiguresArrivingWhileTheUserTypesNeverMoveTheRowTheyAreOn) {

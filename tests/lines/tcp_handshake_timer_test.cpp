@@ -14,9 +14,12 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 
 #include "tests/adapters/network_namespace.h"
 #include "tests/lines/latency_listeners.h"
+#include "tests/support/loopback_dns_responder.h"
+#include "tests/support/loopback_resolver.h"
 
 namespace tamsor::lines::testing {
 namespace {
@@ -212,6 +215,48 @@ TEST(TcpHandshakeTimer, NeverMoreThanTheLimitInFlight) {
         });
         if (results.size() != targets.size() || !allTimedOut) {
             failures += "not every black-holed target timed out\n";
+        }
+    });
+}
+
+// Names that take long to look up (a name server on loopback answers 400 ms
+// late) are looked up ahead, several at once: no lookup counts in a figure, since
+// the handshakes in flight are collected while the next names are looked up.
+// Looked up one by one between handshakes, the first target's figure held the
+// 31 lookups after it.
+TEST(TcpHandshakeTimer, SlowLookupsCountInNoFigure) {
+    RunInNamespace([](std::string& failures) {
+        constexpr auto kLookup = std::chrono::milliseconds(400);
+        const std::string refused = tamsor::testing::ResolveThroughLoopback();
+        if (!refused.empty() || tamsor::testing::RunProgram({"ip", "link", "set", "lo", "up"})) {
+            failures += "no resolver of our own: " + refused + "\n";
+            return;
+        }
+        LoopbackPort listener(true);
+        std::unordered_map<std::string, std::uint32_t> names;
+        std::vector<HandshakeTarget> targets;
+        for (int i = 0; i < 32; ++i) {
+            const std::string name = "line" + std::to_string(i) + ".example";
+            names[name] = INADDR_LOOPBACK;
+            targets.push_back({name, listener.Port()});
+        }
+        tamsor::testing::LoopbackDnsResponder server(names, kLookup);
+        if (!server.Error().empty()) {
+            failures += server.Error() + "\n";
+            return;
+        }
+
+        const auto results = RunAll(targets, {});
+
+        if (results.size() != targets.size()) {
+            failures += "results: " + std::to_string(results.size()) + "\n";
+        }
+        for (const auto& [index, result] : results) {
+            if (result.outcome != HandshakeOutcome::Answered || result.time >= kLookup) {
+                failures += targets[index].host + ": outcome " +
+                            std::to_string(static_cast<int>(result.outcome)) + ", " +
+                            std::to_string(result.time.count()) + " us\n";
+            }
         }
     });
 }
