@@ -61,6 +61,24 @@ void WalkListedLines(LineList& list, std::optional<std::string_view> filter,
 void VisitListedLinesLocked(const LineList& list, std::optional<std::string_view> filter,
                             const std::function<void(const LineGroup&, const LineRecord&)>& visit);
 
+// Where a line lies in its catalogue: its group's index and its own within the
+// group. Nothing is ever removed from a catalogue, so a line keeps its place
+// through every merge; its texts are read where they are, under the lock.
+struct LinePlace {
+    std::uint32_t group = 0;
+    std::uint32_t line = 0;
+};
+using LinePlaces = std::vector<LinePlace>;
+
+// The places of the lines WalkListedLines visits, in catalogue order; the
+// caller holds the list's lock.
+LinePlaces ListedPlacesLocked(const LineList& list, std::optional<std::string_view> filter);
+// The same, taking the lock.
+LinePlaces ListedPlaces(LineList& list, std::optional<std::string_view> filter);
+// The line at `place`; null when the list no longer has it (a list emptied
+// by hand). The caller holds the list's lock.
+const LineRecord* LineAt(const LineList& list, LinePlace place);
+
 // One row per group, its province in column 0; also for a group with an empty
 // name or with only abandoned lines.
 std::vector<LineRow> CollectProvinceRows(LineList& list);
