@@ -4,9 +4,11 @@
 // search box, and the choice of a line (line_selection.cpp).
 //
 // Every handler runs on the window thread; a public call made on a worker is
-// carried over to the window thread and waits there. Rows are collected under the
-// catalogue's lock and written to the view after it is released, in one batch per
-// fill, so no lock is held while the window thread is waited for.
+// carried over to the window thread and waits there. The rows are the listed
+// lines' places, collected under the catalogue's lock and handed to the list's
+// model in one batch per fill; the model reads a line's texts under the same lock
+// when it draws them (line_table_model.h). No lock is held while the window
+// thread is waited for.
 #include <QObject>
 #include <QPixmap>
 #include <atomic>
@@ -35,7 +37,7 @@
 namespace tamsor::lines {
 
 // Up to this many lines a fill or filter takes the window thread well under a
-// frame; a longer catalogue's rows are collected and packed on a worker.
+// frame; a longer catalogue's rows are collected and sorted on a worker.
 inline constexpr size_t kLinesListedInPlace = 4000;
 
 // The controls of the main window that the line list serves; owned by the window.
@@ -161,7 +163,7 @@ private:
     // too when `provinces`, from a worker; returns once the worker holds the
     // list's lock.
     void ListOnWorker(LineList& list, std::optional<std::string> filter, bool provinces);
-    // Takes in the packed rows of fill `fill`, unless a later one replaced it.
+    // Takes in the rows of fill `fill`, unless a later one replaced it.
     void TakeListedRows(std::uint64_t fill);
     // line_latency_view.cpp
     void SetUpLatencyColumn();

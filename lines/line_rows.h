@@ -25,9 +25,9 @@ inline constexpr int kColumnIsp = 3;
 inline constexpr int kColumnStatus = 4;
 inline constexpr int kColumnServer = 5;
 inline constexpr int kColumnStaticIp = 6;
-// The latency column comes after the packed ones: its cells are drawn from the
-// server column's host (ReportList's derived column), and it is shown between
-// the carrier and the status.
+// The latency column comes after the others: its cells are drawn from the line's
+// host and the figures measured for it (LineTableModel), and it is shown
+// between the carrier and the status.
 inline constexpr int kColumnLatency = 7;
 
 // "正常" for 0, "遗弃" for -1, "故障" for any other status.
