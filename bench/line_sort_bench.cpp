@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
@@ -175,6 +176,38 @@ void BM_SortByHeading(benchmark::State& state) {
             mean / kBudgetMs, "the budget " + bench::Fixed(kBudgetMs, 0) + " ms", 1.0};
     }
 }
+
+// For comparison: Qt's own sort/filter proxy over the same model, sorting by
+// city as the proxy does, comparing the cells' texts through the model for
+// every comparison. The list keeps its own order of places instead.
+void BM_ProxySortByCity(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Bench bench(count);
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(bench.lineList->model());
+    double slowest = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        proxy.sort(-1);
+        proxy.sort(lines::kColumnCity, Qt::AscendingOrder);
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        slowest = std::max(slowest, took.count());
+    }
+    state.counters["rows"] = proxy.rowCount();
+    state.counters["slowest_ms"] = slowest;
+    if (count == 100000) {
+        bench::Figures()["Sort of 100,000 lines by city through QSortFilterProxyModel"] = {
+            bench::Fixed(slowest, 1) + " ms", slowest / kBudgetMs,
+            "the budget " + bench::Fixed(kBudgetMs, 0) + " ms", 1.0};
+    }
+}
+
+BENCHMARK(BM_ProxySortByCity)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_SortByHeading)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {10000, 100000}})

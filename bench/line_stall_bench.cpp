@@ -14,8 +14,11 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "bench/figures.h"
 #include "bench/line_view_fixture.h"
@@ -159,6 +162,33 @@ void BM_StallFillingSorted(benchmark::State& state) {
         [](Bench& bench) { bench.view->RefreshLineLists(); }, AllRows);
 }
 
+// The same, sorted by latency, with a figure for nine hosts in ten (5 to 1500
+// ms, one in ten of them no answer): the rows are sorted by the figures' ranks
+// on the worker that collects them.
+void BM_StallFillingSortedByLatency(benchmark::State& state) {
+    Measure(
+        state, "filling 100,000 lines sorted by latency",
+        [](Bench& bench) {
+            if (bench.lineList->SortColumn() != lines::kColumnLatency) {
+                std::vector<lines::HostLatency> figures;
+                std::mt19937 random(7);
+                std::uniform_int_distribution<std::int64_t> microseconds(5'000, 1'500'000);
+                lines::WalkLines(bench.catalogues.DynamicLines, [&](const lines::LineGroup&,
+                                                                    const lines::LineRecord& line) {
+                    const auto draw = random() % 10;
+                    if (draw != 0) {
+                        figures.push_back({std::string(line.domain.view()), draw != 1,
+                                           std::chrono::microseconds(microseconds(random)), 1723});
+                    }
+                });
+                bench.view->TakeLatencies(std::move(figures));
+                bench.view->SortByColumn(lines::kColumnLatency);
+            }
+            bench.view->FilterLineList(tamsor::bench::PlaceNameUtf8(7));
+        },
+        [](Bench& bench) { bench.view->RefreshLineLists(); }, AllRows);
+}
+
 // A province picked in the drop-down.
 void BM_StallProvinceFilter(benchmark::State& state) {
     const std::string province = tamsor::bench::Utf8FromEscapes(tamsor::bench::kProvinces[3]);
@@ -198,6 +228,7 @@ void BM_StallSearchWord(benchmark::State& state) {
 
 BENCHMARK(BM_StallFilling)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StallFillingSorted)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StallFillingSortedByLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StallProvinceFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StallSearchEmpty)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StallSearchWord)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -41,14 +41,8 @@ std::string LatencyTip(const std::string& protocol) {
 }  // namespace
 
 void LineListView::SetUpLatencyColumn() {
-    controls_.lineList->AddColumn(kHeadingLatency, kLatencyColumnWidth);
-    toolkit::DerivedColumn latency{kColumnServer,
-                                   [this](std::string_view host) { return LatencyCell(host); },
-                                   [this](std::string_view host) { return LatencyRank(host); }};
-    latency.ranks = [this](const std::vector<std::string_view>& hosts) {
-        return latencyRanks_.FindAll(hosts, kNotMeasuredRank);
-    };
-    controls_.lineList->SetDerivedColumn(kColumnLatency, std::move(latency));
+    // The model draws the column's cells from each line's host (LatencyCell).
+    controls_.lineList->SetColumnWidth(kColumnLatency, kLatencyColumnWidth);
     QHeaderView* header = controls_.lineList->horizontalHeader();
     header->moveSection(header->visualIndex(kColumnLatency), kLatencyShownAt);
     if (services_.measureLatency) {
@@ -143,9 +137,14 @@ void LineListView::TakeLatencies(std::vector<HostLatency> latencies) {
         toolkit::CallOnWindowThread([this, &latencies] { TakeLatencies(std::move(latencies)); });
         return;
     }
+    {
+        std::lock_guard guard(ranksMutex_);
+        for (const HostLatency& latency : latencies) {
+            latencyRanks_.Set(latency.host,
+                              latency.answered ? latency.time.count() : kNotMeasuredRank - 1);
+        }
+    }
     for (HostLatency& latency : latencies) {
-        latencyRanks_.Set(latency.host,
-                          latency.answered ? latency.time.count() : kNotMeasuredRank - 1);
         std::string host = latency.host;
         latencies_[std::move(host)] = std::move(latency);
     }
@@ -160,8 +159,10 @@ std::string LineListView::LatencyCell(std::string_view host) const {
     return found == latencies_.end() ? std::string() : LatencyText(found->second);
 }
 
-std::int64_t LineListView::LatencyRank(std::string_view host) const {
-    return latencyRanks_.Find(host).value_or(kNotMeasuredRank);
+std::vector<std::int64_t> LineListView::LatencyRanksOf(
+    const std::vector<std::string_view>& hosts) const {
+    std::lock_guard guard(ranksMutex_);
+    return latencyRanks_.FindAll(hosts, kNotMeasuredRank);
 }
 
 }  // namespace tamsor::lines

@@ -14,20 +14,10 @@ namespace tamsor::lines {
 
 namespace {
 
-struct Column {
-    const char* heading;
-    int width;  // 0 hides the column
-};
-
-constexpr std::array<Column, kLineColumnCount> kLineColumns{{
-    {"", 8},
-    {kHeadingProvince, 140},
-    {kHeadingCity, 210},
-    {kHeadingIsp, 140},
-    {kHeadingStatus, 95},
-    {kHeadingServer, 0},
-    {kHeadingStaticIp, 0},
-}};
+// The widths of the line list's columns (LineTableModel's), the latency
+// column's set with it (line_latency_view.cpp); 0 hides a column: the host and
+// the static address are read back when a line is chosen, never shown.
+constexpr std::array<int, kLineColumnCount> kLineColumnWidths{8, 140, 210, 140, 95, 0, 0};
 constexpr int kProvinceColumnWidth = 60;
 constexpr int kOpenProvinceListHeight = 120;
 
@@ -45,8 +35,12 @@ bool CarriedToWindowThread(const std::function<void()>& call) {
 
 LineListView::LineListView(const LineViewControls& controls, LineViewServices services)
     : controls_(controls), services_(std::move(services)) {
-    for (const Column& column : kLineColumns) {
-        controls_.lineList->AddColumn(column.heading, column.width);
+    lineModel_ = std::make_unique<LineTableModel>(
+        [this](std::string_view host) { return LatencyCell(host); },
+        [this](const std::vector<std::string_view>& hosts) { return LatencyRanksOf(hosts); });
+    controls_.lineList->UseModel(lineModel_.get());
+    for (size_t column = 0; column < kLineColumnWidths.size(); ++column) {
+        controls_.lineList->SetColumnWidth(static_cast<int>(column), kLineColumnWidths[column]);
     }
     controls_.provinceList->AddColumn(kHeadingProvince, kProvinceColumnWidth);
     // The window draws the line list's headings as labels above it, and the
@@ -74,6 +68,8 @@ LineListView::~LineListView() {
     for (toolkit::WorkerHandle& worker : workers) {
         worker.StopAndJoin();
     }
+    // The list outlives this view's model only showing its own again.
+    controls_.lineList->UseModel(nullptr);
 }
 
 void LineListView::ConnectEvents() {
@@ -151,10 +147,10 @@ void LineListView::RefreshLineLists() {
                 StartUpdate(kind);
             } else {
                 ClearForRefill();
-                std::vector<LineRow> lineRows = CollectAllLineRows(list, mode);
+                LinePlaces places = ListedPlaces(list, std::nullopt);
                 std::vector<LineRow> provinceRows = CollectProvinceRows(list);
                 StartUpdate(kind);
-                controls_.lineList->ReplaceRows(std::move(lineRows));
+                lineModel_->ShowPlaces(list, mode, std::move(places));
                 controls_.provinceList->ReplaceRows(std::move(provinceRows));
                 // The old rows' memory is free now; the new ones did not need all of it.
                 platform::ReturnFreedMemory();
@@ -178,7 +174,7 @@ void LineListView::FilterLineList(const std::string& filter) {
     }
     // The old rows go first, as in a refill (ClearForRefill).
     controls_.lineList->DeleteAllRows();
-    controls_.lineList->ReplaceRows(CollectFilteredLineRows(list, mode, filter));
+    lineModel_->ShowPlaces(list, mode, ListedPlaces(list, filter));
     // A narrow filter leaves most of a long list's memory free.
     platform::ReturnFreedMemory();
 }

@@ -4,9 +4,11 @@
 // search box, and the choice of a line (line_selection.cpp).
 //
 // Every handler runs on the window thread; a public call made on a worker is
-// carried over to the window thread and waits there. Rows are collected under the
-// catalogue's lock and written to the view after it is released, in one batch per
-// fill, so no lock is held while the window thread is waited for.
+// carried over to the window thread and waits there. The rows are the listed
+// lines' places, collected under the catalogue's lock and handed to the list's
+// model in one batch per fill; the model reads a line's texts under the same lock
+// when it draws them (line_table_model.h). No lock is held while the window
+// thread is waited for.
 #include <QObject>
 #include <QPixmap>
 #include <atomic>
@@ -20,6 +22,7 @@
 #include "lines/host_ranks.h"
 #include "lines/line_latency.h"
 #include "lines/line_records.h"
+#include "lines/line_table_model.h"
 #include "lines/line_view_values.h"
 #include "lines/listed_lines.h"
 #include "platform/system/clock.h"
@@ -34,13 +37,13 @@
 namespace tamsor::lines {
 
 // Up to this many lines a fill or filter takes the window thread well under a
-// frame; a longer catalogue's rows are collected and packed on a worker.
+// frame; a longer catalogue's rows are collected and sorted on a worker.
 inline constexpr size_t kLinesListedInPlace = 4000;
 
 // The controls of the main window that the line list serves; owned by the window.
 struct LineViewControls {
-    toolkit::ReportList* lineList;      // 超级列表框_节点列表 (7 columns, added here)
-    toolkit::ReportList* provinceList;  // 超级列表框_省份 (1 column, added here)
+    toolkit::ReportList* lineList;  // 超级列表框_节点列表 (shows the view's LineTableModel)
+    toolkit::ReportList* provinceList;            // 超级列表框_省份 (1 column, added here)
     toolkit::TransparentLabel* provinceChosen;    // 透明标签_省份已选
     toolkit::TransparentLabel* provinceArrow;     // 透明标签_省份下拉按钮
     toolkit::EditBox* searchBox;                  // 编辑框_搜索
@@ -160,14 +163,15 @@ private:
     // too when `provinces`, from a worker; returns once the worker holds the
     // list's lock.
     void ListOnWorker(LineList& list, std::optional<std::string> filter, bool provinces);
-    // Takes in the packed rows of fill `fill`, unless a later one replaced it.
+    // Takes in the rows of fill `fill`, unless a later one replaced it.
     void TakeListedRows(std::uint64_t fill);
     // line_latency_view.cpp
     void SetUpLatencyColumn();
     void ConnectHeadings();
     void TakeLatencyArrivals();
     std::string LatencyCell(std::string_view host) const;
-    std::int64_t LatencyRank(std::string_view host) const;
+    // The sort ranks of `hosts`; any thread (a worker sorts the rows it collects).
+    std::vector<std::int64_t> LatencyRanksOf(const std::vector<std::string_view>& hosts) const;
 
     LineViewControls controls_;
     LineViewServices services_;
@@ -184,11 +188,15 @@ private:
     // Latency by host, window thread only; arrivals wait in pendingLatencies_
     // until the window thread takes them, all that came at once in one redraw.
     LatencyTable latencies_;
-    // The same figures as sort ranks, for the sort's one lookup per row.
+    // The same figures as sort ranks, for the sort's one lookup per row; read
+    // by the workers that sort the rows they collect, so under its mutex.
+    mutable std::mutex ranksMutex_;
     HostRanks latencyRanks_;
     std::mutex pendingMutex_;
     std::vector<HostLatency> pendingLatencies_;
     std::function<void()> chosen_;
+    // The line list's rows: places in the catalogues, not copies of their texts.
+    std::unique_ptr<LineTableModel> lineModel_;
     // Declared last: it ends (and stops calling back) before the members above go.
     std::unique_ptr<LineLatencyProber> prober_;
 };

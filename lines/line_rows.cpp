@@ -118,6 +118,37 @@ void VisitListedLinesLocked(const LineList& list, std::optional<std::string_view
     }
 }
 
+LinePlaces ListedPlacesLocked(const LineList& list, std::optional<std::string_view> filter) {
+    size_t lineCount = 0;
+    for (const LineGroup& group : list.groups) {
+        lineCount += group.lines.size();
+    }
+    LinePlaces places;
+    places.reserve(lineCount);
+    VisitListedLinesLocked(list, filter, [&](const LineGroup& group, const LineRecord& line) {
+        places.push_back({static_cast<std::uint32_t>(&group - list.groups.data()),
+                          static_cast<std::uint32_t>(&line - group.lines.data())});
+    });
+    // The view keeps the array: a narrow filter does not keep room for all.
+    if (places.size() < places.capacity() / 2) {
+        places.shrink_to_fit();
+    }
+    return places;
+}
+
+LinePlaces ListedPlaces(LineList& list, std::optional<std::string_view> filter) {
+    std::lock_guard guard(list.lock);
+    return ListedPlacesLocked(list, filter);
+}
+
+const LineRecord* LineAt(const LineList& list, LinePlace place) {
+    if (place.group >= list.groups.size()) {
+        return nullptr;
+    }
+    const std::vector<LineRecord>& lines = list.groups[place.group].lines;
+    return place.line < lines.size() ? &lines[place.line] : nullptr;
+}
+
 std::vector<LineRow> CollectProvinceRows(LineList& list) {
     std::vector<LineRow> rows;
     WalkGroups(list, [&rows](const LineGroup& group) { rows.push_back(LineRow{group.province}); });

@@ -25,9 +25,9 @@ inline constexpr int kColumnIsp = 3;
 inline constexpr int kColumnStatus = 4;
 inline constexpr int kColumnServer = 5;
 inline constexpr int kColumnStaticIp = 6;
-// The latency column comes after the packed ones: its cells are drawn from the
-// server column's host (ReportList's derived column), and it is shown between
-// the carrier and the status.
+// The latency column comes after the others: its cells are drawn from the line's
+// host and the figures measured for it (LineTableModel), and it is shown
+// between the carrier and the status.
 inline constexpr int kColumnLatency = 7;
 
 // "正常" for 0, "遗弃" for -1, "故障" for any other status.
@@ -60,6 +60,24 @@ void WalkListedLines(LineList& list, std::optional<std::string_view> filter,
 // WalkListedLines for a caller that holds the list's lock already.
 void VisitListedLinesLocked(const LineList& list, std::optional<std::string_view> filter,
                             const std::function<void(const LineGroup&, const LineRecord&)>& visit);
+
+// Where a line lies in its catalogue: its group's index and its own within the
+// group. Nothing is ever removed from a catalogue, so a line keeps its place
+// through every merge; its texts are read where they are, under the lock.
+struct LinePlace {
+    std::uint32_t group = 0;
+    std::uint32_t line = 0;
+};
+using LinePlaces = std::vector<LinePlace>;
+
+// The places of the lines WalkListedLines visits, in catalogue order; the
+// caller holds the list's lock.
+LinePlaces ListedPlacesLocked(const LineList& list, std::optional<std::string_view> filter);
+// The same, taking the lock.
+LinePlaces ListedPlaces(LineList& list, std::optional<std::string_view> filter);
+// The line at `place`; null when the list no longer has it (a list emptied
+// by hand). The caller holds the list's lock.
+const LineRecord* LineAt(const LineList& list, LinePlace place);
 
 // One row per group, its province in column 0; also for a group with an empty
 // name or with only abandoned lines.

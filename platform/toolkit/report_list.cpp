@@ -220,10 +220,32 @@ ReportList::ReportList(QWidget* parent, const std::string& name, QRect geometry)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(0);
+    ConnectShownModel();
+}
+
+void ReportList::ConnectShownModel() {
+    // Each model set gets a selection model of its own.
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { OnCurrentChanged(current); });
     // A reset leaves no current row; the next row made current is a real change.
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { lastRow_ = -1; });
+    disconnect(resetConnection_);
+    resetConnection_ =
+        connect(shown_, &QAbstractItemModel::modelReset, this, [this] { lastRow_ = -1; });
+}
+
+void ReportList::UseModel(ReportListModel* model) {
+    QItemSelectionModel* old = selectionModel();
+    shown_ = model ? model : &model_;
+    setModel(shown_);
+    // setModel leaves the old selection model to its caller.
+    delete old;
+    lastRow_ = -1;
+    ConnectShownModel();
+}
+
+void ReportList::SetColumnWidth(int column, int width) {
+    setColumnWidth(column, width);
+    setColumnHidden(column, width <= 0);
 }
 
 void ReportList::AddColumn(const std::string& heading, int width) {
@@ -248,21 +270,21 @@ void ReportList::WriteCell(int row, int column, const std::string& text) {
 std::string ReportList::ReadCell(int row, int column) const {
     auto* self = const_cast<ReportList*>(this);
     return ApplyRead<std::string>(self, [self, row, column] {
-        self->model_.FinishPendingRows(true);
-        return self->model_.ReadCell(row, column);
+        self->shown_->FinishPendingRows(true);
+        return self->shown_->ReadCell(row, column);
     });
 }
 
 int ReportList::RowCount() const {
     auto* self = const_cast<ReportList*>(this);
     return ApplyRead<int>(self, [self] {
-        self->model_.FinishPendingRows(true);
-        return self->model_.rowCount();
+        self->shown_->FinishPendingRows(true);
+        return self->shown_->rowCount();
     });
 }
 
 void ReportList::DeleteAllRows() {
-    ApplyWrite(this, [this] { model_.DeleteAllRows(); });
+    ApplyWrite(this, [this] { shown_->DeleteAllRows(); });
 }
 
 void ReportList::ReplaceRows(std::vector<ReportRow> rows) {
@@ -290,7 +312,7 @@ void ReportList::ShowPendingRows(PendingRows rows) {
 }
 
 void ReportList::FinishPendingRows() {
-    ApplyWrite(this, [this] { model_.FinishPendingRows(false); });
+    ApplyWrite(this, [this] { shown_->FinishPendingRows(false); });
 }
 
 void ReportList::SetDerivedColumn(int column, DerivedColumn derived) {
@@ -300,20 +322,20 @@ void ReportList::SetDerivedColumn(int column, DerivedColumn derived) {
 }
 
 void ReportList::RedrawColumn(int column) {
-    ApplyWrite(this, [this, column] { model_.RedrawColumn(column); });
+    ApplyWrite(this, [this, column] { shown_->RedrawColumn(column); });
 }
 
 void ReportList::SortBy(int column, bool descending) {
-    ApplyWrite(this, [this, column, descending] { model_.SortBy(column, descending); });
+    ApplyWrite(this, [this, column, descending] { shown_->SortBy(column, descending); });
 }
 
 int ReportList::SortColumn() const {
-    return ApplyRead<int>(const_cast<ReportList*>(this), [this] { return model_.SortColumn(); });
+    return ApplyRead<int>(const_cast<ReportList*>(this), [this] { return shown_->SortColumn(); });
 }
 
 bool ReportList::SortDescending() const {
     return ApplyRead<bool>(const_cast<ReportList*>(this),
-                           [this] { return model_.SortDescending(); });
+                           [this] { return shown_->SortDescending(); });
 }
 
 int ReportList::CurrentRow() const {
@@ -325,11 +347,11 @@ int ReportList::CurrentRow() const {
 
 void ReportList::SetCurrentRow(int row) {
     ApplyWrite(this, [this, row] {
-        model_.FinishPendingRows(true);
-        if (row < 0 || row >= model_.rowCount()) {
+        shown_->FinishPendingRows(true);
+        if (row < 0 || row >= shown_->rowCount()) {
             return;
         }
-        setCurrentIndex(model_.index(row, 0));
+        setCurrentIndex(shown_->index(row, 0));
     });
 }
 

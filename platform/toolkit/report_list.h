@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/toolkit/packed_rows.h"
+#include "platform/toolkit/report_list_model.h"
 
 namespace tamsor::toolkit {
 
@@ -27,10 +28,10 @@ struct DerivedColumn {
 
 // The rows of a report list, kept as UTF-8 and turned into QString only when
 // drawn, packed (PackedRows).
-class ReportModel : public QAbstractTableModel {
+class ReportModel : public ReportListModel {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    using ReportListModel::ReportListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -40,8 +41,8 @@ public:
     void AddColumn(const std::string& heading);
     int AppendRow();
     void WriteCell(int row, int column, const std::string& text);
-    std::string ReadCell(int row, int column) const;
-    void DeleteAllRows();
+    std::string ReadCell(int row, int column) const override;
+    void DeleteAllRows() override;
     void ReplaceRows(std::vector<ReportRow> rows);
     void ShowRows(const std::vector<ReportRow>& rows, const std::vector<int>& order);
     // Takes rows packed elsewhere: one model reset, sorted as kept.
@@ -51,16 +52,16 @@ public:
     void ShowPendingRows(PendingRows rows);
     // Takes pending rows in, sorted as kept, with one model reset: once they
     // are ready, or with `wait` after waiting for them.
-    void FinishPendingRows(bool wait);
+    void FinishPendingRows(bool wait) override;
 
     void SetDerivedColumn(int column, DerivedColumn derived);
     // Draws the column again (its derived texts changed); rows keep their places.
-    void RedrawColumn(int column);
+    void RedrawColumn(int column) override;
     // Orders the rows by `column` (stable: equal rows keep their order), and
     // every later fill the same way; one model reset. -1 keeps the fill order.
-    void SortBy(int column, bool descending);
-    int SortColumn() const { return sortColumn_; }
-    bool SortDescending() const { return sortDescending_; }
+    void SortBy(int column, bool descending) override;
+    int SortColumn() const override { return sortColumn_; }
+    bool SortDescending() const override { return sortDescending_; }
 
 private:
     // The text a cell shows: its own, or its derived column's.
@@ -80,10 +81,22 @@ private:
 // A report list: fixed-width columns (width 0 hides one), rows of text cells and a
 // current row. `currentRowChanged` fires only when the current row really changes.
 // Every setter and getter may be called from any thread.
+//
+// It shows its own model of packed text cells unless it is given another
+// (UseModel): the calls about rows, cells, the sort and the current row then go
+// to that model, and the calls that write text cells (AppendRow, WriteCell,
+// ReplaceRows, ShowRows, ShowPackedRows, ShowPendingRows, SetDerivedColumn) still
+// go to the list's own model, which is no longer shown.
 class ReportList : public QTableView {
     Q_OBJECT
 public:
     ReportList(QWidget* parent, const std::string& name, QRect geometry);
+
+    // Shows `model` in place of the list's own; it must outlive the list or be
+    // replaced first. Window thread.
+    void UseModel(ReportListModel* model);
+    // The width of a column of the shown model; 0 hides it. Window thread.
+    void SetColumnWidth(int column, int width);
 
     void AddColumn(const std::string& heading, int width);
     // Appends an empty row and returns its index.
@@ -125,8 +138,11 @@ Q_SIGNALS:
 
 private:
     void OnCurrentChanged(const QModelIndex& current);
+    void ConnectShownModel();
 
     ReportModel model_;
+    ReportListModel* shown_ = &model_;
+    QMetaObject::Connection resetConnection_;
     int lastRow_ = -1;
 };
 
