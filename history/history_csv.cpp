@@ -39,7 +39,10 @@ std::string HistoryCsv(const std::vector<HistoryEntry>& entries) {
             entry.heldUntil ? LocalTimeText(*entry.heldUntil) : std::string(),
             entry.heldUntil ? std::to_string(*entry.heldUntil - entry.shownAt) : std::string()};
         for (size_t i = 0; i < fields.size(); ++i) {
-            csv += (i == 0 ? "" : ",") + CsvField(fields[i]);
+            if (i > 0) {
+                csv += ',';
+            }
+            csv += CsvField(fields[i]);
         }
         csv += "\r\n";
     }

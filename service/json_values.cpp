@@ -48,7 +48,8 @@ std::string ScriptNumberText(double value) {
         const int shown = n - 1;
         text = digits.substr(0, 1);
         if (k > 1) {
-            text += "." + digits.substr(1);
+            text += '.';
+            text += digits.substr(1);
         }
         text += shown < 0 ? "e-" : "e+";
         text += std::to_string(std::abs(shown));

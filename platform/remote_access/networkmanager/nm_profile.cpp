@@ -72,7 +72,9 @@ std::optional<Profile> MakeProfile(const std::string& entryName, const VpnEntry&
             return std::nullopt;
     }
     data["gateway"] = gateway;
-    data["password-flags"] = "0";
+    // A string, not a literal, assigned: GCC 12 at -O2 warns (-Wrestrict) about
+    // assigning a literal into a map's new string, a known false report.
+    data["password-flags"] = std::string("0");
     if (dial != nullptr) {
         if (!dial->userName.empty()) {
             data["user"] = dial->userName;
