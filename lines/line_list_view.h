@@ -186,7 +186,8 @@ private:
     QObject connections_;
     std::unique_ptr<platform::ClockTimer> refillTimer_;
     // Latency by host, window thread only; arrivals wait in pendingLatencies_
-    // until the window thread takes them, all that came at once in one redraw.
+    // until the window thread takes them, every 50 ms at most, all that came
+    // meanwhile in one redraw.
     LatencyTable latencies_;
     // The same figures as sort ranks, for the sort's one lookup per row; read
     // by the workers that sort the rows they collect, so under its mutex.
