@@ -51,7 +51,7 @@ void LineListView::ListOnWorker(LineList& list, std::optional<std::string> filte
                                  lines, groups, sortColumn, sortDescending, sortsHere] {
             auto sorted = std::make_shared<SortedPlaces>();
             {
-                std::lock_guard guard(list.lock);
+                std::shared_lock guard(list.lock);
                 locked->set_value();
                 if (provinces) {
                     toolkit::RowPacker packer(1, list.groups.size());

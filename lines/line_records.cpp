@@ -18,7 +18,7 @@ void ReleaseDownload(LineList& list) {
 }
 
 void WalkGroups(LineList& list, const std::function<void(const LineGroup&)>& visit) {
-    std::lock_guard guard(list.lock);
+    std::shared_lock guard(list.lock);
     for (const LineGroup& group : list.groups) {
         visit(group);
     }
@@ -26,7 +26,7 @@ void WalkGroups(LineList& list, const std::function<void(const LineGroup&)>& vis
 
 void WalkLines(LineList& list,
                const std::function<void(const LineGroup&, const LineRecord&)>& visit) {
-    std::lock_guard guard(list.lock);
+    std::shared_lock guard(list.lock);
     for (const LineGroup& group : list.groups) {
         for (const LineRecord& line : group.lines) {
             visit(group, line);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ struct LineList {
     LineList(const LineList&) = delete;
     LineList& operator=(const LineList&) = delete;
 
-    // Held by a merge for its whole run and by every reader for its whole walk.
-    std::mutex lock;
+    // Held alone by a merge for its whole run, and shared by every reader for
+    // its whole walk: a worker's walk never holds up the window's drawing.
+    std::shared_mutex lock;
     // Set while a download job for this list runs; taken with TryClaimDownload.
     std::atomic<bool> busy{false};
     std::vector<LineGroup> groups;

@@ -99,7 +99,7 @@ std::vector<LineRow> CollectFilteredLineRows(LineList& list, std::string_view mo
 
 void WalkListedLines(LineList& list, std::optional<std::string_view> filter,
                      const std::function<void(const LineGroup&, const LineRecord&)>& visit) {
-    std::lock_guard guard(list.lock);
+    std::shared_lock guard(list.lock);
     VisitListedLinesLocked(list, filter, visit);
 }
 
@@ -137,7 +137,7 @@ LinePlaces ListedPlacesLocked(const LineList& list, std::optional<std::string_vi
 }
 
 LinePlaces ListedPlaces(LineList& list, std::optional<std::string_view> filter) {
-    std::lock_guard guard(list.lock);
+    std::shared_lock guard(list.lock);
     return ListedPlacesLocked(list, filter);
 }
 

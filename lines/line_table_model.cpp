@@ -1,8 +1,10 @@
 #include "lines/line_table_model.h"
 
+#include <QTimer>
 #include <array>
 #include <limits>
 #include <mutex>
+#include <shared_mutex>
 
 #include "lines/line_view_texts.h"
 #include "lines/line_view_values.h"
@@ -13,6 +15,9 @@
 namespace tamsor::lines {
 
 namespace {
+
+// How soon cells drawn blank during a merge are drawn again: a frame.
+constexpr int kBlankRedrawMs = 16;
 
 constexpr std::array<const char*, kLineTableColumnCount> kHeadings{"",
                                                                    kHeadingProvince,
@@ -89,6 +94,21 @@ int LineTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kLineTableColumnCount;
 }
 
+void LineTableModel::RedrawSoon() const {
+    if (redrawQueued_) {
+        return;
+    }
+    redrawQueued_ = true;
+    auto* self = const_cast<LineTableModel*>(this);
+    QTimer::singleShot(kBlankRedrawMs, self, [self] {
+        self->redrawQueued_ = false;
+        if (self->rowCount() > 0) {
+            Q_EMIT self->dataChanged(self->index(0, 0),
+                                     self->index(self->rowCount() - 1, self->columnCount() - 1));
+        }
+    });
+}
+
 QVariant LineTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !list_ || index.row() >= rowCount()) {
         return {};
@@ -96,8 +116,13 @@ QVariant LineTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && (role < ProvinceRole || role > LatencyRole)) {
         return {};
     }
-    // A merge holds the lock for its own short run only (the parse runs before).
-    std::lock_guard guard(list_->lock);
+    // Drawing never waits: while a merge holds the catalogue (its own short run;
+    // the parse runs before), the cell is drawn blank and drawn again shortly.
+    std::shared_lock guard(list_->lock, std::try_to_lock);
+    if (!guard.owns_lock()) {
+        RedrawSoon();
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    }
     const LineRecord* line = LineAt(*list_, places_[static_cast<size_t>(index.row())]);
     if (!line || !showsTexts_) {
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
@@ -159,7 +184,7 @@ std::string LineTableModel::ReadCell(int row, int column) const {
         !showsTexts_) {
         return {};
     }
-    std::lock_guard guard(list_->lock);
+    std::shared_lock guard(list_->lock);
     const LineRecord* line = LineAt(*list_, places_[static_cast<size_t>(row)]);
     return line ? CellText(*line, column) : std::string();
 }
@@ -229,7 +254,7 @@ void LineTableModel::SortPlaces() {
     if (!list_ || !showsTexts_ || sortColumn_ < 0) {
         return;
     }
-    std::lock_guard guard(list_->lock);
+    std::shared_lock guard(list_->lock);
     SortLinePlaces(*list_, places_, sortColumn_, sortDescending_, ranks_);
 }
 

@@ -88,6 +88,9 @@ private:
     std::string CellText(const LineRecord& line, int column) const;
     QVariant RoleValue(const LineRecord& line, int role) const;
     void SortPlaces();
+    // A cell was drawn blank while a merge held the catalogue: every cell is
+    // drawn again once the merge has had its moment.
+    void RedrawSoon() const;
 
     std::function<std::string(std::string_view)> latencyText_;
     LatencyRanks ranks_;
@@ -98,6 +101,7 @@ private:
     // Valid while places are pending; then places_ is empty.
     PendingPlaces pending_;
     int sortColumn_ = -1;
+    mutable bool redrawQueued_ = false;
     bool sortDescending_ = false;
 };
 

@@ -211,6 +211,7 @@ TEST_F(LatencyViewTest, TheProbeControlNeverWaitsForTheCataloguesLock) {
     std::atomic<bool> held{false};
     std::atomic<bool> pressed{false};
     std::atomic<bool> pressedWhileHeld{false};
+    // Held as a merge holds it, alone: the list draws blank cells meanwhile.
     std::thread holder([&] {
         std::lock_guard guard(catalogues.DynamicLines.lock);
         held = true;
